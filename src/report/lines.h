@@ -1,0 +1,59 @@
+// Planet and player lines: the report's column formats, their headers and their readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+enum class PlanetLineKind { Full, Brief };
+
+// The thirteen fields of a planet line, in the order of the Full kind.
+struct PlanetFields {
+  std::int32_t number = 0;
+  double x = 0, y = 0;
+  std::string name;
+  double size = 0, population = 0, industry = 0, resources = 0;
+  std::string production;
+  double capital = 0, materials = 0, colonists = 0, l = 0;
+};
+
+// The fields of a player line; votes are not stored but computed when the line is written.
+struct PlayerFields {
+  std::string name;
+  double drive = 0, weapons = 0, shields = 0, cargo = 0, population = 0, industry = 0;
+  std::int32_t planets = 0;
+  double m = 0;
+  std::string t;
+};
+
+// The planet line of `kind`: fields joined by single spaces, reals with two decimals,
+// texts trimmed. Brief writes number, X, Y, name, size, resources, capital, materials.
+std::string FormatPlanetLine(PlanetLineKind kind, const PlanetFields& planet);
+
+// Reads the thirteen Full fields of line into *out (missing or bad numbers read as 0).
+// Returns true when the line has a fourth word (a name).
+bool ParsePlanetLine(std::string_view line, PlanetFields* out);
+
+// Reads the number (word 1) and position (words 2 and 3) of a planet line into *x, *y.
+// Returns the number; 0 for an empty line or a first word that is not an integer.
+std::int32_t ParsePlanetPosition(std::string_view line, double* x, double* y);
+
+// "# X Y N S P I R P $ M C L" for Full, "# X Y N S R $ M" for Brief.
+std::string PlanetColumnsHeader(PlanetLineKind kind);
+
+// The eleven-field player line; votes = population * 0.001.
+std::string FormatPlayerLine(const PlayerFields& player);
+
+// Reads name, drive … industry, planets and M into *out (t is left empty). Returns true
+// when the name is not empty and drive, weapons, shields and cargo are all at least 1.0.
+bool ParsePlayerLine(std::string_view line, PlayerFields* out);
+
+// "N D W S C P I # M V T".
+std::string PlayerColumnsHeader();
+
+// "<\" + owner + "\>", the tag that follows a planet line while it waits in the planet list.
+std::string OwnerTag(std::string_view owner);
+
+}  // namespace quarnel

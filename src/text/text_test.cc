@@ -1,0 +1,3 @@
+#include "text/text.h"
+#include <gtest/gtest.h>
+TEST(TextTest, Placeholder) { EXPECT_EQ(1, 1); }
