@@ -22,15 +22,15 @@ const CharSet& Blanks();
 // The text without spaces (code 32 only) at either end; tabs and other characters stay.
 std::string TrimSpaces(std::string_view text);
 
-// x in fixed-point notation with `decimals` digits after a '.', whatever the locale.
+// x in fixed-point notation with `decimals` (0..20) digits after a '.', whatever the locale.
 // Rounds to nearest on the exact binary value, exact halves away from zero; a negative
-// value keeps its '-' even when it rounds to zero. Infinities and NaN give "INF"/"-INF"/"NAN";
-// magnitudes of 1e36 and more are written in exponent notation.
+// value keeps its '-' even when it rounds to zero (-0.0 is zero and gets none). Infinities
+// and NaN give "INF"/"-INF"/"NAN"; magnitudes of 1e36 and more use exponent notation.
 std::string RealToText(double x, int decimals);
 
 // The double nearest to the number that `text` (trimmed of spaces) spells: optional sign,
-// digits with at most one '.', optional exponent. Any other text, or a value outside the
-// range of a double, gives `fallback`.
+// digits with at most one '.', optional exponent. Any other text, or a magnitude beyond the
+// largest double, gives `fallback`; one below the smallest gives a zero of its sign.
 double TextToReal(std::string_view text, double fallback);
 
 // Parses an optional '+' or '-' followed by decimal digits, in the 32-bit signed range,
@@ -48,6 +48,13 @@ int WordCount(const CharSet& set, std::string_view text);
 // has fewer than n words.
 std::optional<std::string> GetWord(const CharSet& set, std::string_view text, int n);
 
+// The n-th word like GetWord, as a view into `text` (no copy); nullopt when absent or n < 1.
+std::optional<std::string_view> FindWord(const CharSet& set, std::string_view text, int n);
+
+// Puts views of the first words of text (at most max_words, each as GetWord gives it) into
+// words[0 ...] in one scan; returns how many were found.
+int SplitWords(const CharSet& set, std::string_view text, std::string_view* words, int max_words);
+
 // The n-th word read with the grammar of TextToReal; 0.0 when absent or not a number.
 double GetWordReal(const CharSet& set, std::string_view text, int n);
 
@@ -56,7 +63,7 @@ std::int32_t GetWordInt(const CharSet& set, std::string_view text, int n);
 
 // The text with its n-th word replaced in place by newText (trimmed); every other character
 // stays. A missing word is created after " 0" fillers. The result is trimmed of spaces; an
-// empty newText only trims the text.
+// empty newText, or n outside 1..255, only trims the text.
 std::string SetWord(const CharSet& set, std::string_view text, int n, std::string_view newText);
 
 // SetWord with IntToPadded(value, width, '0') as the new word.
