@@ -1,0 +1,86 @@
+#include "report/report.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quarnel {
+namespace {
+
+std::string_view TrimSpacesView(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// Makes room for `extra` more lines without giving up geometric growth, so that many
+// appends to one report stay linear.
+void ReserveMore(TextLines& lines, std::size_t extra) {
+  const std::size_t needed = lines.size() + extra;
+  if (needed > lines.capacity()) lines.reserve(std::max(needed, lines.capacity() * 2));
+}
+
+}  // namespace
+
+void WriteReportHeader(TextLines& report, std::string_view gameName, std::int32_t turn,
+                       std::string_view trailer, std::int32_t size, std::int32_t planets,
+                       std::int32_t players) {
+  report.clear();
+  std::string title = "Orbivex ";
+  title.append(gameName).append(" FULL Report Turn ").append(std::to_string(turn));
+  title.append(" ").append(trailer);
+  report.push_back(std::move(title));
+  report.emplace_back();
+  report.emplace_back("Orbivex version 1.00 - Local kvServer v 1.00");
+  report.emplace_back();
+  report.push_back("Size: " + std::to_string(size) + " Planets: " + std::to_string(planets) +
+                   " Players: " + std::to_string(players));
+  report.emplace_back();
+}
+
+void WritePlayersStatus(TextLines& report, const TextLines& players) {
+  if (players.empty()) return;
+  std::vector<const std::string*> valid;
+  valid.reserve(players.size());
+  double total = 0;
+  PlayerFields fields;
+  for (const std::string& line : players) {
+    if (!ParsePlayerLine(line, &fields)) continue;
+    total += fields.population * 0.001;
+    valid.push_back(&line);
+  }
+  ReserveMore(report, 3 + valid.size());
+  report.push_back("Status of Players (total " + RealToText(total, 2) + " votes)");
+  report.emplace_back();
+  report.push_back(PlayerColumnsHeader());
+  for (const std::string* line : valid) report.push_back(*line);
+}
+
+void SelectOwnerLines(const TextLines* planets, TextLines* selected, std::string_view owner) {
+  if (planets == nullptr || selected == nullptr) return;
+  selected->clear();
+  const std::string tag = OwnerTag(owner);
+  for (const std::string& line : *planets) {
+    const std::string_view text = TrimSpacesView(line);
+    const std::size_t at = text.find(tag);
+    if (at == std::string_view::npos) continue;
+    selected->emplace_back(TrimSpacesView(text.substr(0, at)));
+  }
+}
+
+void WriteOwnerPlanets(TextLines& report, const TextLines& lines, std::string_view owner,
+                       PlanetLineKind kind) {
+  if (lines.empty()) return;
+  ReserveMore(report, 4 + lines.size());
+  report.emplace_back();
+  report.push_back(std::string(owner) + " Planets");
+  report.emplace_back();
+  report.push_back(PlanetColumnsHeader(kind));
+  PlanetFields fields;
+  for (const std::string& line : lines) {
+    if (ParsePlanetLine(line, &fields)) report.push_back(FormatPlanetLine(kind, fields));
+  }
+}
+
+}  // namespace quarnel

@@ -1,0 +1,311 @@
+#include "settings/settings.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "files/files.h"
+#include "testing/temp_dir.h"
+
+namespace quarnel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr const char* kDefaultFile =
+    "[Tavi-10]\r\n"
+    "NameGame=Kesmor1\r\n"
+    "SizeMap=300\r\n"
+    "Rc=25.00\r\n"
+    "Kc=0.7000\r\n"
+    "CountHW=1\r\n"
+    "CountDW=2\r\n"
+    "CountS=1\r\n"
+    "CountB=2\r\n"
+    "CountN=3\r\n"
+    "CountR=2\r\n"
+    "CountT=5\r\n";
+
+void ExpectSame(const Settings& a, const Settings& b) {
+  EXPECT_EQ(a.SizeMap, b.SizeMap);
+  EXPECT_EQ(a.Rc, b.Rc);
+  EXPECT_EQ(a.Kc, b.Kc);
+  EXPECT_EQ(a.NameGame, b.NameGame);
+  EXPECT_EQ(a.CountHW, b.CountHW);
+  EXPECT_EQ(a.CountDW, b.CountDW);
+  EXPECT_EQ(a.CountS, b.CountS);
+  EXPECT_EQ(a.CountB, b.CountB);
+  EXPECT_EQ(a.CountN, b.CountN);
+  EXPECT_EQ(a.CountR, b.CountR);
+  EXPECT_EQ(a.CountT, b.CountT);
+}
+
+// The message StoreSettings fails with, or "" when it succeeds.
+std::string StoreError(const std::string& folder, const Settings& settings) {
+  try {
+    StoreSettings(folder, settings);
+  } catch (const FileError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(SettingsTest, NoFileLoadsDefaultsAndStoreCreatesTheDefaultFile) {
+  TempDir dir;
+  EXPECT_EQ(SettingsPath(dir.Folder()), dir.Folder() + "Quarnel.ini");
+  const Settings loaded = LoadSettings(dir.Folder());
+  ExpectSame(loaded, Settings{});
+  EXPECT_EQ(loaded.SizeMap, 300);
+  EXPECT_EQ(loaded.Kc, 0.7);
+  EXPECT_EQ(loaded.NameGame, "Kesmor1");
+  EXPECT_EQ(dir.Listing(), "");
+
+  StoreSettings(dir.Folder(), loaded);
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultFile);
+  EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
+  StoreSettings(dir.Folder(), LoadSettings(dir.Folder()));
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultFile);
+}
+
+TEST(SettingsTest, StoreThenLoadGivesTheValuesInTheirStoredForm) {
+  TempDir dir;
+  Settings s;
+  s.SizeMap = -2147483647 - 1;
+  s.Rc = 12.345;  // stored as 12.35 (the nearest double is above the half)
+  s.Kc = -0.00005;
+  s.NameGame = "  \xC8\xE3\xF0\xE0 7  ";
+  s.CountHW = 0;
+  s.CountDW = -3;
+  s.CountS = 2147483647;
+  s.CountB = 4;
+  s.CountN = 5;
+  s.CountR = 6;
+  s.CountT = 7;
+  StoreSettings(dir.Folder(), s);
+  Settings expected = s;
+  expected.Rc = 12.35;
+  expected.Kc = -0.0001;
+  expected.NameGame = "\xC8\xE3\xF0\xE0 7";
+  ExpectSame(LoadSettings(dir.Folder()), expected);
+}
+
+TEST(SettingsTest, ReadsEachKeyByItsGrammar) {
+  struct {
+    const char* line;
+    Settings expected;  // only the field of the line's key is checked
+  } cases[] = {
+      {"SizeMap=300.75", {.SizeMap = 300}},
+      {"SizeMap=300.9", {.SizeMap = 300}},
+      {"SizeMap=-5.5", {.SizeMap = -5}},
+      {"SizeMap=1e3", {.SizeMap = 1000}},
+      {"SizeMap= 42 ", {.SizeMap = 42}},
+      {"SizeMap=abc", {.SizeMap = 300}},
+      {"SizeMap=", {.SizeMap = 300}},
+      {"SizeMap=1,5", {.SizeMap = 300}},
+      {"SizeMap=2147483647.9", {.SizeMap = 2147483647}},
+      {"SizeMap=-2147483648.9", {.SizeMap = -2147483647 - 1}},
+      {"SizeMap=2147483648", {.SizeMap = 300}},
+      {"SizeMap=-3e9", {.SizeMap = 300}},
+      {"SizeMap=1e400", {.SizeMap = 300}},
+      {"Rc=25.456", {.Rc = 25.456}},
+      {"Rc=x", {.Rc = 25.0}},
+      {"Kc=0.71234", {.Kc = 0.71234}},
+      {"Kc=", {.Kc = 0.7}},
+      {"NameGame=", {.NameGame = ""}},
+      {"NameGame= Alpha 7 ", {.NameGame = "Alpha 7"}},
+      {"NameGame=\tAlpha\t", {.NameGame = "Alpha"}},
+      {"Other=1", {.NameGame = "Kesmor1"}},
+      {"CountT=-2", {.CountT = -2}},
+      {"CountT=+9", {.CountT = 9}},
+      {"CountT=3.5", {.CountT = 5}},
+      {"CountT=two", {.CountT = 5}},
+      {"CountT=3000000000", {.CountT = 5}},
+      {"CountT=", {.CountT = 5}},
+      {"CountT=0x10", {.CountT = 5}},
+      {"CountHW=-0", {.CountHW = 0}},
+      {"CountDW=12", {.CountDW = 12}},
+      {"CountS=13", {.CountS = 13}},
+      {"CountB=14", {.CountB = 14}},
+      {"CountN=15", {.CountN = 15}},
+      {"CountR=16", {.CountR = 16}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.Path("Quarnel.ini"), std::string("[Tavi-10]\r\n") + c.line + "\r\n");
+    const Settings got = LoadSettings(dir.Folder());
+    const std::string key(c.line, std::strchr(c.line, '='));
+    const Settings d;
+    // Every field the line does not name keeps its default.
+    Settings want = d;
+    if (key == "SizeMap") want.SizeMap = c.expected.SizeMap;
+    if (key == "Rc") want.Rc = c.expected.Rc;
+    if (key == "Kc") want.Kc = c.expected.Kc;
+    if (key == "NameGame" || key == "Other") want.NameGame = c.expected.NameGame;
+    if (key == "CountHW") want.CountHW = c.expected.CountHW;
+    if (key == "CountDW") want.CountDW = c.expected.CountDW;
+    if (key == "CountS") want.CountS = c.expected.CountS;
+    if (key == "CountB") want.CountB = c.expected.CountB;
+    if (key == "CountN") want.CountN = c.expected.CountN;
+    if (key == "CountR") want.CountR = c.expected.CountR;
+    if (key == "CountT") want.CountT = c.expected.CountT;
+    SCOPED_TRACE(c.line);
+    ExpectSame(got, want);
+  }
+}
+
+TEST(SettingsTest, RealsWithMoreDecimalsAreStoredAgainInTheirShortForm) {
+  TempDir dir;
+  const std::string path = dir.Path("Quarnel.ini");
+  WriteBytes(path, "[Tavi-10]\r\nRc=25.456\r\nKc=0.71234\r\n");
+  const Settings s = LoadSettings(dir.Folder());
+  EXPECT_EQ(s.Rc, 25.456);
+  EXPECT_EQ(s.Kc, 0.71234);
+  StoreSettings(dir.Folder(), s);
+  EXPECT_EQ(ReadBytes(path),
+            "[Tavi-10]\r\nRc=25.46\r\nKc=0.7123\r\nNameGame=Kesmor1\r\nSizeMap=300\r\n"
+            "CountHW=1\r\nCountDW=2\r\nCountS=1\r\nCountB=2\r\nCountN=3\r\nCountR=2\r\n"
+            "CountT=5\r\n");
+}
+
+TEST(SettingsTest, StoreKeepsCommentsOtherSectionsUnknownKeysAndLineEnds) {
+  TempDir dir;
+  const std::string path = dir.Path("Quarnel.ini");
+  WriteBytes(path,
+             "; written by hand\n"
+             "[Window]\n"
+             "Left=10\n"
+             "\n"
+             "[tavi-10]\n"
+             "# old name below\n"
+             "namegame=Old\n"
+             "Extra=\xC0\xC1\n"
+             "CountT=9\n"
+             "\n"
+             "[Last]\n"
+             "SizeMap=77");
+  Settings s;
+  s.NameGame = "New";
+  StoreSettings(dir.Folder(), s);
+  EXPECT_EQ(ReadBytes(path),
+            "; written by hand\n"
+            "[Window]\n"
+            "Left=10\n"
+            "\n"
+            "[tavi-10]\n"
+            "# old name below\n"
+            "namegame=New\n"
+            "Extra=\xC0\xC1\n"
+            "CountT=5\n"
+            "SizeMap=300\r\n"
+            "Rc=25.00\r\n"
+            "Kc=0.7000\r\n"
+            "CountHW=1\r\n"
+            "CountDW=2\r\n"
+            "CountS=1\r\n"
+            "CountB=2\r\n"
+            "CountN=3\r\n"
+            "CountR=2\r\n"
+            "\n"
+            "[Last]\n"
+            "SizeMap=77");
+  ExpectSame(LoadSettings(dir.Folder()), s);
+}
+
+TEST(SettingsTest, ReadOnlyFileFailsAtTheFirstKeyAndStillLoads) {
+  TempDir dir;
+  const std::string path = dir.Path("Quarnel.ini");
+  WriteBytes(path, "[Tavi-10]\r\nNameGame=Keep\r\nCountT=8\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  FileFaults counter;  // no faults, counts the attempts
+  {
+    FileFaultScope scope(&counter);
+    EXPECT_EQ(StoreError(dir.Folder(), Settings{}), "Unable to write to " + path);
+  }
+  EXPECT_EQ(counter.replace_calls, 1);  // it stopped at "NameGame"
+  EXPECT_EQ(ReadBytes(path), "[Tavi-10]\r\nNameGame=Keep\r\nCountT=8\r\n");
+  EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
+  const Settings s = LoadSettings(dir.Folder());
+  EXPECT_EQ(s.NameGame, "Keep");
+  EXPECT_EQ(s.CountT, 8);
+}
+
+TEST(SettingsTest, UnwritableFolderFailsAndCreatesNothing) {
+  TempDir dir;
+  FileFaults faults;
+  faults.fail_create = true;
+  {
+    FileFaultScope scope(&faults);
+    EXPECT_EQ(StoreError(dir.Folder(), Settings{}),
+              "Unable to write to " + dir.Folder() + "Quarnel.ini");
+  }
+  EXPECT_EQ(faults.replace_calls, 1);
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+// A read-only file system mounted over a folder of the test, and taken away again.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& folder) : folder_(folder) {
+    ::mkdir(folder_.c_str(), 0755);
+    mounted_ = ::mount("quarnel-test", folder_.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~ReadOnlyMount() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+TEST(SettingsTest, ReadOnlyFileSystemFailsAndCreatesNothing) {
+  TempDir dir;
+  const std::string folder = dir.Path("ro");
+  ReadOnlyMount mount(folder);
+  if (!mount.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << mount.error();
+  EXPECT_EQ(StoreError(folder + "/", Settings{}), "Unable to write to " + folder + "/Quarnel.ini");
+  EXPECT_NE(::access((folder + "/Quarnel.ini").c_str(), F_OK), 0);
+  ExpectSame(LoadSettings(folder + "/"), Settings{});
+}
+
+TEST(SettingsTest, FaultAtALaterKeyKeepsTheKeysWrittenBeforeIt) {
+  TempDir dir;
+  const std::string path = dir.Path("Quarnel.ini");
+  WriteBytes(path, kDefaultFile);
+  Settings s;
+  s.NameGame = "Alpha";  // two bytes shorter than "Kesmor1"
+  s.SizeMap = 500;
+  s.Rc = 30;
+  s.Kc = 0.5;
+  s.CountHW = 100;  // two bytes longer than "1": the first write as long as the old file
+  s.CountT = 6;
+  FileFaults faults;
+  faults.fail_write_at = std::string(kDefaultFile).size() - 1;
+  {
+    FileFaultScope scope(&faults);
+    EXPECT_EQ(StoreError(dir.Folder(), s), "Unable to write to " + path);
+  }
+  EXPECT_EQ(faults.replace_calls, 5);  // failed at "CountHW"
+  EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
+  Settings expected;
+  expected.NameGame = "Alpha";
+  expected.SizeMap = 500;
+  expected.Rc = 30;
+  expected.Kc = 0.5;
+  ExpectSame(LoadSettings(dir.Folder()), expected);
+}
+
+}  // namespace
+}  // namespace quarnel
