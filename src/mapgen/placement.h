@@ -1,6 +1,8 @@
 // Placement of planets at random polar offsets around a centre, kept apart on a torus.
 #pragma once
 
+#include <functional>
+
 #include "text/text.h"
 
 namespace quarnel {
@@ -29,12 +31,22 @@ double PolarOffsetY(double r, double angle);  // r * sin(angle)
 bool HasWorldSpacing(const TextLines* list, double period, double x, double y);
 bool HasPlanetSpacing(const TextLines* list, double period, double x, double y);
 
+// The scan behind both: true when (x, y) is at least `threshold` away from every planet line
+// of the list numbered 1 or more; false for an absent list, true for an empty one.
+bool HasSpacing(const TextLines* list, double period, double x, double y, double threshold);
+
 // Up to 501 attempts at angle RandomReal(0, 2*pi) then radius RandomReal(rmin, rmax) around
 // (cx, cy); *x and *y hold the first position that keeps the spacing, else the last attempt.
 // The list is only read.
 void PlaceWorld(double* x, double* y, const TextLines* list, double period, double cx, double cy,
                 double rmin, double rmax);
-void PlacePlanet(double* x, double* y, const TextLines* list, double period, double cx,
-                 double cy, double rmin, double rmax);
+void PlacePlanet(double* x, double* y, const TextLines* list, double period, double cx, double cy,
+                 double rmin, double rmax);
+
+// The attempt loop behind both, with the spacing test given by the caller: up to 501
+// attempts, angle drawn before radius; *x and *y hold the first attempt for which
+// keepsSpacing(x, y) is true, else the last attempt.
+void PlaceAround(double* x, double* y, double cx, double cy, double rmin, double rmax,
+                 const std::function<bool(double x, double y)>& keepsSpacing);
 
 }  // namespace quarnel

@@ -1,0 +1,152 @@
+#include "mapgen/cluster.h"
+
+#include <cmath>
+
+#include "mapgen/placement.h"
+#include "mapgen/random.h"
+#include "report/lines.h"
+
+namespace quarnel {
+namespace {
+
+constexpr std::string_view kUninhabited = "Uninhabited";
+
+// A band of radii [rmin, rmax) around the cluster centre.
+struct Band {
+  double rmin, rmax;
+};
+
+// An uninhabited kind: its name prefix, its band and the ranges of its size and resources.
+struct PlanetKind {
+  std::string_view prefix;
+  Band band;
+  double size_lo, size_hi;
+  double resources_lo, resources_hi;
+};
+
+enum class Spacing { World, Planet };
+
+// One cluster under construction: its lines, the next number and where it lies.
+struct Cluster {
+  TextLines* list;
+  std::int32_t number;
+  double cx, cy, rc;
+  std::string owner_tag;
+};
+
+// Where the generator asks for the position of its next planet, spaced from every planet
+// already in the list. This scan over the lines is the reference; an index of the positions
+// written so far can take its place here without changing any result.
+void PlaceSpaced(const Cluster& cluster, Spacing spacing, Band band, double* x, double* y) {
+  if (spacing == Spacing::World) {
+    PlaceWorld(x, y, cluster.list, cluster.rc, cluster.cx, cluster.cy, band.rmin, band.rmax);
+  } else {
+    PlacePlanet(x, y, cluster.list, cluster.rc, cluster.cx, cluster.cy, band.rmin, band.rmax);
+  }
+}
+
+// Names the planet (its draws come after those of its position and values), writes its
+// line with the owner tag and appends it under the next number.
+void AddPlanet(Cluster* cluster, std::string_view prefix, std::string_view tag, double x, double y,
+               double size, double population, double industry, double resources) {
+  PlanetFields planet;
+  planet.number = cluster->number;
+  planet.x = x;
+  planet.y = y;
+  planet.name = MakePlanetName(prefix);
+  planet.size = size;
+  planet.population = population;
+  planet.industry = industry;
+  planet.resources = resources;
+  planet.production = std::string(PlanetProduction);
+  planet.l = 0.75 * industry + 0.25 * population;
+  std::string line = FormatPlanetLine(PlanetLineKind::Full, planet);
+  line += ' ';
+  line += tag;
+  cluster->list->push_back(std::move(line));
+  ++cluster->number;
+}
+
+void AddHomeWorld(Cluster* cluster, double x, double y) {
+  AddPlanet(cluster, "HW", cluster->owner_tag, x, y, HomeWorldSize, HomeWorldPopulation,
+            HomeWorldIndustry, HomeWorldResources);
+}
+
+void AddDaughterWorld(Cluster* cluster, double x, double y) {
+  AddPlanet(cluster, "DW", cluster->owner_tag, x, y, DaughterWorldSize, DaughterWorldPopulation,
+            DaughterWorldIndustry, DaughterWorldResources);
+}
+
+}  // namespace
+
+std::string MakePlanetName(std::string_view prefix) {
+  const std::string a = IntToPadded(RandomInt(100, 9999), 4, '0');
+  const std::string b = IntToPadded(RandomInt(10, 99), 2, '0');
+  std::string name(prefix);
+  name += '-';
+  name += a;
+  name += '-';
+  name += b;
+  return name;
+}
+
+bool GenerateCluster(std::string_view owner, std::int32_t startNumber, double cx, double cy,
+                     double rc, std::int32_t countHW, std::int32_t countDW, std::int32_t countS,
+                     std::int32_t countB, std::int32_t countN, std::int32_t countR,
+                     std::int32_t countT, TextLines* list) {
+  if (startNumber < 1) startNumber = 1;
+  if (list == nullptr) return false;
+  list->clear();
+  if (countHW <= 0 && countDW <= 0) return false;
+  // A cluster size that is not a finite number is refused like one below the minimum.
+  if (!std::isfinite(rc) || rc < MinClusterSize) return false;
+
+  WorldSpacing = rc / 5;
+  if (WorldSpacing < 10.0) WorldSpacing = 10.0;
+  PlanetSpacing = rc / 5;
+  if (PlanetSpacing < 5.0) PlanetSpacing = 5.0;
+
+  Cluster cluster{list, startNumber, cx, cy, rc, OwnerTag(owner)};
+  const Band ring{rc / 4, rc / 2};
+  double x = 0, y = 0;
+
+  if (countHW > 0) {
+    AddHomeWorld(&cluster, cx, cy);
+    if (countDW > 0) {
+      PlaceSpaced(cluster, Spacing::World, ring, &x, &y);
+      AddDaughterWorld(&cluster, x, y);
+    }
+  } else {
+    AddDaughterWorld(&cluster, cx, cy);
+  }
+  for (std::int32_t i = 1; i < countHW; ++i) {
+    PlaceSpaced(cluster, Spacing::World, ring, &x, &y);
+    AddHomeWorld(&cluster, x, y);
+  }
+  for (std::int32_t i = 1; i < countDW; ++i) {
+    PlaceSpaced(cluster, Spacing::World, ring, &x, &y);
+    AddDaughterWorld(&cluster, x, y);
+  }
+
+  const PlanetKind kinds[] = {
+      {"S", {rc * 4 / 5, rc * 7 / 8}, 1500, 2500, 0.1, 3},
+      {"B", {rc * 2 / 3, rc * 4 / 5}, 1000, 2000, 1, 10},
+      {"N", {1, rc * 2 / 3}, 1, 1000, 1, 10},
+      {"R", {1, rc / 2}, 1, 500, 5, 25},
+      {"T", {0, rc * 7 / 8}, 0, 10, 0.1, 1},
+  };
+  const std::int32_t counts[] = {countS, countB, countN, countR, countT};
+  const std::string uninhabited_tag = OwnerTag(kUninhabited);
+  for (int k = 0; k < 5; ++k) {
+    const PlanetKind& kind = kinds[k];
+    for (std::int32_t i = 0; i < counts[k]; ++i) {
+      PlaceSpaced(cluster, Spacing::Planet, kind.band, &x, &y);
+      const double size = RandomReal(kind.size_lo, kind.size_hi);
+      const double resources = RandomReal(kind.resources_lo, kind.resources_hi);
+      AddPlanet(&cluster, kind.prefix, uninhabited_tag, x, y, size, 0, 0, resources);
+    }
+  }
+  return true;
+}
+
+}  // namespace quarnel

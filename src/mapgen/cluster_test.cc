@@ -1,0 +1,323 @@
+#include "mapgen/cluster.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapgen/placement.h"
+#include "mapgen/random.h"
+#include "mapgen/scripted_random.h"
+#include "report/lines.h"
+#include "text/text.h"
+
+namespace quarnel {
+namespace {
+
+using testing::ScriptedRandom;
+
+constexpr double kFullTurn = 6.283185307179586;
+
+// Keeps the module's spacings as they were before the test.
+class ClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_world_ = WorldSpacing;
+    saved_planet_ = PlanetSpacing;
+  }
+  void TearDown() override {
+    WorldSpacing = saved_world_;
+    PlanetSpacing = saved_planet_;
+  }
+
+ private:
+  double saved_world_ = 0, saved_planet_ = 0;
+};
+
+std::string Prefix(const std::string& line) {
+  const std::string name = GetWord(Blanks(), line, 4).value_or("");
+  return name.substr(0, name.find('-'));
+}
+
+std::string LastWord(const std::string& line) {
+  return GetWord(Blanks(), line, WordCount(Blanks(), line)).value_or("");
+}
+
+// The words of the line from the fifth (size) to the thirteenth (L).
+std::string Values(const std::string& line) {
+  std::string out;
+  for (int n = 5; n <= 13; ++n) {
+    if (n > 5) out += ' ';
+    out += GetWord(Blanks(), line, n).value_or("?");
+  }
+  return out;
+}
+
+TEST_F(ClusterTest, ScriptedClusterWritesTheExpectedLines) {
+  ScriptedRandom source;
+  // The home world's name; the Super planet's name.
+  source.Ints({23, 35, 9898, 88});
+  // The Super planet: angle 0.5, radius 21 in [20, 21.875), size 2000, resources 1.55.
+  source.Reals({0.5 / kFullTurn, 1 / 1.875, 0.5, 0.5});
+  RandomSourceScope scope(&source);
+  TextLines list;
+  ASSERT_TRUE(GenerateCluster("Race001", 1, 92.5, 57.5, 25, 1, 0, 1, 0, 0, 0, 0, &list));
+  const TextLines expected = {
+      "1 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
+      "<\\Race001\\>",
+      "2 110.93 67.57 S-9998-98 2000.00 0.00 0.00 1.55 Drive 0.00 0.00 0.00 0.00 "
+      "<\\Uninhabited\\>",
+  };
+  EXPECT_EQ(list, expected);
+  // Placement, then size and resources, then the two numbers of the name.
+  EXPECT_EQ(source.log(), "iirrrrii");
+  EXPECT_EQ(source.bounds(), (std::vector<std::uint64_t>{9899, 89, 9899, 89}));
+}
+
+TEST_F(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
+  const std::string hw = "1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00";
+  const std::string dw = "500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00";
+  struct {
+    std::int32_t hw, dw, s, b, n, r, t;
+    std::int32_t start;
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {0, 3, 0, 0, 0, 0, 0, 1, {"DW", "DW", "DW"}},
+      {2, 2, 0, 0, 0, 0, 0, 1, {"HW", "DW", "HW", "DW"}},
+      {1,
+       0,
+       1,
+       2,
+       3,
+       2,
+       5,
+       1,
+       {"HW", "S", "B", "B", "N", "N", "N", "R", "R", "T", "T", "T", "T", "T"}},
+      {1,
+       2,
+       1,
+       2,
+       3,
+       2,
+       5,
+       1,
+       {"HW", "DW", "DW", "S", "B", "B", "N", "N", "N", "R", "R", "T", "T", "T", "T", "T"}},
+      {3, -2, -1, 0, -7, 1, 0, 1, {"HW", "HW", "HW", "R"}},
+      {0, 1, 0, 0, 0, 0, 2, 0, {"DW", "T", "T"}},
+      {1, 1, 0, 0, 0, 0, 0, -5, {"HW", "DW"}},
+      {1, 1, 0, 1, 0, 0, 0, 101, {"HW", "DW", "B"}},
+  };
+  SeedRandom(2024);
+  for (const auto& c : cases) {
+    const std::string label = "HW " + std::to_string(c.hw) + " DW " + std::to_string(c.dw) +
+                              " start " + std::to_string(c.start);
+    TextLines list = {"left over"};
+    ASSERT_TRUE(GenerateCluster("Race007", c.start, 92.5, 57.5, 25, c.hw, c.dw, c.s, c.b, c.n, c.r,
+                                c.t, &list))
+        << label;
+    ASSERT_EQ(list.size(), c.kinds.size()) << label;
+    const std::int32_t first = c.start < 1 ? 1 : c.start;
+    EXPECT_EQ(GetWord(Blanks(), list[0], 2), "92.50") << label;
+    EXPECT_EQ(GetWord(Blanks(), list[0], 3), "57.50") << label;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string& line = list[i];
+      EXPECT_EQ(GetWordInt(Blanks(), line, 1), first + static_cast<std::int32_t>(i)) << label;
+      EXPECT_EQ(Prefix(line), c.kinds[i]) << label << ": " << line;
+      const bool world = c.kinds[i] == "HW" || c.kinds[i] == "DW";
+      EXPECT_EQ(LastWord(line), world ? "<\\Race007\\>" : "<\\Uninhabited\\>") << label;
+      if (c.kinds[i] == "HW") {
+        EXPECT_EQ(Values(line), hw) << label;
+      }
+      if (c.kinds[i] == "DW") {
+        EXPECT_EQ(Values(line), dw) << label;
+      }
+    }
+  }
+}
+
+TEST_F(ClusterTest, AcceptedCallsSetTheSpacingsFromTheClusterSize) {
+  struct {
+    double rc, world, planet;
+  } cases[] = {{20, 10, 5}, {25, 10, 5}, {30, 10, 6}, {60, 12, 12}, {49.95, 10, 9.99}};
+  SeedRandom(1);
+  for (const auto& c : cases) {
+    WorldSpacing = -1;
+    PlanetSpacing = -1;
+    TextLines list;
+    ASSERT_TRUE(GenerateCluster("Race001", 1, 0, 0, c.rc, 1, 2, 1, 1, 1, 1, 1, &list)) << c.rc;
+    EXPECT_DOUBLE_EQ(WorldSpacing, c.world) << c.rc;
+    EXPECT_DOUBLE_EQ(PlanetSpacing, c.planet) << c.rc;
+  }
+}
+
+TEST_F(ClusterTest, RefusedCallsDrawNothingAndLeaveTheSpacings) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct {
+    double rc;
+    std::int32_t hw, dw;
+  } cases[] = {{19.99, 1, 2}, {0, 1, 2},    {-30, 1, 0}, {25, 0, 0},
+               {25, -1, -3},  {kNaN, 1, 2}, {kInf, 1, 2}};
+  for (const auto& c : cases) {
+    WorldSpacing = 33;
+    PlanetSpacing = 44;
+    ScriptedRandom source;  // any draw fails the test
+    RandomSourceScope scope(&source);
+    TextLines list = {"1 0.00 0.00 HW-0100-10 <\\Race001\\>"};
+    EXPECT_FALSE(GenerateCluster("Race001", 1, 10, 10, c.rc, c.hw, c.dw, 1, 2, 3, 2, 5, &list))
+        << c.rc << " HW " << c.hw << " DW " << c.dw;
+    EXPECT_TRUE(list.empty()) << c.rc;
+    EXPECT_EQ(WorldSpacing, 33) << c.rc;
+    EXPECT_EQ(PlanetSpacing, 44) << c.rc;
+  }
+  ScriptedRandom source;
+  RandomSourceScope scope(&source);
+  EXPECT_FALSE(GenerateCluster("Race001", 1, 10, 10, 25, 1, 2, 1, 2, 3, 2, 5, nullptr));
+  EXPECT_EQ(WorldSpacing, 33);
+  EXPECT_EQ(PlanetSpacing, 44);
+}
+
+TEST(MakePlanetNameTest, JoinsPrefixAndTwoPaddedNumbers) {
+  struct {
+    std::uint64_t a, b;
+    const char* prefix;
+    const char* expected;
+  } cases[] = {
+      {0, 0, "HW", "HW-0100-10"}, {9898, 88, "T", "T-9998-98"}, {900, 5, "R", "R-1000-15"}};
+  for (const auto& c : cases) {
+    ScriptedRandom source;
+    source.Ints({c.a, c.b});
+    RandomSourceScope scope(&source);
+    EXPECT_EQ(MakePlanetName(c.prefix), c.expected) << c.expected;
+    EXPECT_EQ(source.int_draws(), 2);
+  }
+}
+
+// The band of radii and the ranges of size and resources of one kind.
+struct KindRule {
+  double rmin, rmax;
+  double size_lo, size_hi, res_lo, res_hi;
+  bool world;
+};
+
+KindRule RuleFor(const std::string& prefix, double rc) {
+  if (prefix == "HW") return {rc / 4, rc / 2, 1000, 1000, 10, 10, true};
+  if (prefix == "DW") return {rc / 4, rc / 2, 500, 500, 10, 10, true};
+  if (prefix == "S") return {rc * 4 / 5, rc * 7 / 8, 1500, 2500, 0.1, 3, false};
+  if (prefix == "B") return {rc * 2 / 3, rc * 4 / 5, 1000, 2000, 1, 10, false};
+  if (prefix == "N") return {1, rc * 2 / 3, 1, 1000, 1, 10, false};
+  if (prefix == "R") return {1, rc / 2, 1, 500, 5, 25, false};
+  return {0, rc * 7 / 8, 0, 10, 0.1, 1, false};
+}
+
+// The number of placement attempts of each planet, read from the draw log: each planet's
+// draws end with the two integers of its name, and an uninhabited planet draws size and
+// resources after its attempts.
+std::vector<int> AttemptsPerPlanet(const std::string& log, const std::vector<bool>& world) {
+  std::vector<int> attempts;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < world.size(); ++i) {
+    const std::size_t names = log.find("ii", pos);
+    if (names == std::string::npos) break;
+    const int reals = static_cast<int>(names - pos) - (world[i] ? 0 : 2);
+    attempts.push_back(reals % 2 == 0 ? reals / 2 : -1);
+    pos = names + 2;
+  }
+  return attempts;
+}
+
+TEST_F(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
+  // Two-decimal rounding moves a written position by at most this much.
+  const double kRounding = 0.005 * std::sqrt(2.0) + 1e-9;
+  const std::regex name_pattern("(HW|DW|S|B|N|R|T)-([0-9]{4})-([0-9]{2})");
+  std::mt19937_64 params(77);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(params); };
+  bool negative_y_seen = false;
+  int crowded_placements = 0;
+
+  for (int run = 0; run < 300; ++run) {
+    const double rc = pick(2000, 8000) / 100.0;
+    const double cx = pick(-5000, 50000) / 100.0;
+    const double cy = run % 5 == 0 ? 0 : pick(-5000, 50000) / 100.0;
+    std::int32_t counts[7];
+    for (auto& n : counts) n = pick(-1, 6);
+    if (counts[0] <= 0 && counts[1] <= 0) counts[run % 2] = 1 + run % 3;
+    const std::string label = "run " + std::to_string(run) + " rc " + std::to_string(rc);
+
+    ScriptedRandom source;
+    source.FallBackToEngine(1000 + run);
+    RandomSourceScope scope(&source);
+    TextLines list;
+    ASSERT_TRUE(GenerateCluster("Race003", 1, cx, cy, rc, counts[0], counts[1], counts[2],
+                                counts[3], counts[4], counts[5], counts[6], &list))
+        << label;
+    std::size_t total = 0;
+    for (auto n : counts) total += n > 0 ? n : 0;
+    ASSERT_EQ(list.size(), total) << label;
+
+    std::vector<PlanetFields> planets(list.size());
+    std::vector<std::string> prefixes(list.size());
+    std::vector<bool> world(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ASSERT_TRUE(ParsePlanetLine(list[i], &planets[i])) << list[i];
+      const PlanetFields& p = planets[i];
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(p.name, m, name_pattern)) << p.name;
+      prefixes[i] = m[1];
+      const int a = std::stoi(m[2]), b = std::stoi(m[3]);
+      EXPECT_TRUE(a >= 100 && a <= 9998 && b >= 10 && b <= 98) << p.name;
+      const KindRule rule = RuleFor(prefixes[i], rc);
+      world[i] = rule.world;
+      EXPECT_EQ(p.number, static_cast<std::int32_t>(i) + 1) << list[i];
+      EXPECT_GE(p.size, rule.size_lo - 0.005) << list[i];
+      EXPECT_LE(p.size, rule.size_hi + 0.005) << list[i];
+      EXPECT_GE(p.resources, rule.res_lo - 0.005) << list[i];
+      EXPECT_LE(p.resources, rule.res_hi + 0.005) << list[i];
+      EXPECT_EQ(p.production, "Drive") << list[i];
+      EXPECT_EQ(p.capital + p.materials + p.colonists, 0) << list[i];
+      EXPECT_EQ(p.l, 0.75 * p.industry + 0.25 * p.population) << list[i];
+      if (!rule.world) {
+        EXPECT_EQ(p.population + p.industry, 0) << list[i];
+      }
+      EXPECT_EQ(LastWord(list[i]), rule.world ? "<\\Race003\\>" : "<\\Uninhabited\\>");
+      const double r = std::hypot(p.x - cx, p.y - cy);
+      if (i == 0) {
+        EXPECT_LE(r, kRounding) << label << ": " << list[i];
+      } else {
+        EXPECT_GE(r, rule.rmin - kRounding) << label << ": " << list[i];
+        EXPECT_LE(r, rule.rmax + kRounding) << label << ": " << list[i];
+      }
+      negative_y_seen |= p.y < 0;
+    }
+
+    const std::vector<int> attempts = AttemptsPerPlanet(source.log(), world);
+    ASSERT_EQ(attempts.size(), list.size()) << label;
+    ASSERT_EQ(source.log().size(), source.log().rfind("ii") + 2) << label;
+    EXPECT_EQ(attempts[0], 0) << label;
+    const double world_spacing = std::max(rc / 5, 10.0);
+    const double planet_spacing = std::max(rc / 5, 5.0);
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      ASSERT_GE(attempts[i], 1) << label << ": " << list[i];
+      ASSERT_LE(attempts[i], 501) << label << ": " << list[i];
+      if (attempts[i] == 501) {
+        ++crowded_placements;
+        continue;
+      }
+      const double spacing = world[i] ? world_spacing : planet_spacing;
+      for (std::size_t j = 0; j < i; ++j) {
+        EXPECT_GE(SpacingDistance(rc, planets[i].x, planets[i].y, planets[j].x, planets[j].y),
+                  spacing - kRounding)
+            << label << ": " << list[i] << " / " << list[j];
+      }
+    }
+  }
+  EXPECT_TRUE(negative_y_seen);
+  EXPECT_GT(crowded_placements, 0);  // the exemption was exercised, not assumed
+}
+
+}  // namespace
+}  // namespace quarnel
