@@ -23,7 +23,8 @@ void SeedRandom(std::uint64_t seed);
 // Seeds the program's generator from the time of day to the millisecond.
 void SeedRandomFromClock();
 
-// Puts `source` in place of the program's generator while the scope lives.
+// Puts `source` in place of the program's generator while the scope lives; a null source
+// leaves the current one in place.
 class RandomSourceScope {
  public:
   explicit RandomSourceScope(RandomSource* source);

@@ -135,7 +135,7 @@ TEST(ProgramEngineTest, SameSeedSameDrawsAndRealsAreTheTop53Bits) {
 
 TEST(RandomSourceScopeTest, NestedScopesRestoreTheSourceBefore) {
   ScriptedRandom outer, inner;
-  outer.Reals({0.5, 0.25});
+  outer.Reals({0.5, 0.25, 0.25});
   inner.Reals({0.75});
   {
     RandomSourceScope outer_scope(&outer);
@@ -144,9 +144,13 @@ TEST(RandomSourceScopeTest, NestedScopesRestoreTheSourceBefore) {
       RandomSourceScope inner_scope(&inner);
       EXPECT_EQ(RandomReal(0, 4), 3);
     }
+    {
+      RandomSourceScope null_scope(nullptr);  // keeps the outer source
+      EXPECT_EQ(RandomReal(0, 4), 1);
+    }
     EXPECT_EQ(RandomReal(0, 4), 1);
   }
-  EXPECT_EQ(outer.real_draws(), 2);
+  EXPECT_EQ(outer.real_draws(), 3);
   EXPECT_EQ(inner.real_draws(), 1);
   // The program's engine is back in place.
   SeedRandom(5);
