@@ -71,8 +71,17 @@ TEST(PlanetLineTest, FormatsBothKinds) {
   for (const auto& c : cases) EXPECT_EQ(FormatPlanetLine(c.kind, c.planet), c.expected);
 }
 
+// A planet just left of or below the map's edge: its coordinates round to "-0.00", which
+// must read back as a value that writes "-0.00" again.
+PlanetFields EdgePlanet() {
+  PlanetFields p = BigPlanet();
+  p.x = -0.003;
+  p.y = -0.0;
+  return p;
+}
+
 TEST(PlanetLineTest, FullLineRoundTripsWithAndWithoutOwnerTag) {
-  for (const PlanetFields& planet : {HomeWorld(), BigPlanet()}) {
+  for (const PlanetFields& planet : {HomeWorld(), BigPlanet(), EdgePlanet()}) {
     const std::string line = FormatPlanetLine(PlanetLineKind::Full, planet);
     for (const std::string& stored :
          {line, line + " " + OwnerTag("Race007"), line + " " + OwnerTag("Uninhabited")}) {

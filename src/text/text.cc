@@ -74,7 +74,8 @@ std::string RealToText(double x, int decimals) {
   if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-  if (x == 0) x = 0.0;  // zero is not negative: -0.0 is written like 0.0
+  // -0.0 keeps its '-' like every value with the sign: "-0.00" is what a negative value
+  // that rounds to zero gives, and it must read back to a text that writes the same again.
 
   char buffer[128];
   std::to_chars_result result;

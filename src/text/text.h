@@ -24,8 +24,9 @@ std::string TrimSpaces(std::string_view text);
 
 // x in fixed-point notation with `decimals` (0..20) digits after a '.', whatever the locale.
 // Rounds to nearest on the exact binary value, exact halves away from zero; a negative
-// value keeps its '-' even when it rounds to zero (-0.0 is zero and gets none). Infinities
-// and NaN give "INF"/"-INF"/"NAN"; magnitudes of 1e36 and more use exponent notation.
+// value keeps its '-' even when it rounds to zero, -0.0 included, so that a text read back
+// writes the same again. Infinities and NaN give "INF"/"-INF"/"NAN"; magnitudes of 1e36
+// and more use exponent notation.
 std::string RealToText(double x, int decimals);
 
 // The double nearest to the number that `text` (trimmed of spaces) spells: optional sign,
