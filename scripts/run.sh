@@ -7,7 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/quarnel ]; then
-  exec build/quarnel "$@"
-fi
-echo "run.sh: the core library and its tests are built; the window program is not part of the build yet."
+exec build/quarnel "$@"

@@ -1,0 +1,403 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "files/files.h"
+#include "testing/temp_dir.h"
+
+namespace quarnel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const char kDefaultIni[] =
+    "[Tavi-10]\r\nNameGame=Kesmor1\r\nSizeMap=300\r\nRc=25.00\r\nKc=0.7000\r\nCountHW=1\r\n"
+    "CountDW=2\r\nCountS=1\r\nCountB=2\r\nCountN=3\r\nCountR=2\r\nCountT=5\r\n";
+
+// Answers every modal message box that opens while it lives, noting its text and icon.
+class BoxCloser {
+ public:
+  BoxCloser() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(5);
+  }
+  struct Box {
+    QString text;
+    QMessageBox::Icon icon;
+  };
+  std::vector<Box> boxes;
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    boxes.push_back({box->text(), box->icon()});
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+      ok->click();
+    } else {
+      box->reject();
+    }
+  }
+  QTimer timer_;
+};
+
+std::vector<SpinField*> Spins(const TForm1& form) {
+  return {form.SpinEdit1, form.SpinEdit2, form.SpinEdit3, form.SpinEdit4,
+          form.SpinEdit5, form.SpinEdit6, form.SpinEdit7};
+}
+
+std::vector<QString> SpinTexts(const TForm1& form) {
+  std::vector<QString> texts;
+  for (const SpinField* spin : Spins(form)) texts.push_back(spin->text());
+  return texts;
+}
+
+std::vector<QString> Texts(std::initializer_list<const char*> texts) {
+  std::vector<QString> out;
+  for (const char* t : texts) out.push_back(QString::fromUtf8(t));
+  return out;
+}
+
+// Runs `action` at the first moment the run lets the window handle its events.
+void DuringTheRun(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+TEST(WindowTest, FirstStartShowsTheDefaultsAndCreatesTheSettingsFile) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  EXPECT_EQ(form.ProgramFolder(), dir.Folder());
+  EXPECT_EQ(form.Edit1->text(), "300");
+  EXPECT_EQ(form.Edit2->text(), "25.00");
+  EXPECT_EQ(form.Edit3->text(), "0.700");
+  EXPECT_EQ(form.Edit4->text(), "Kesmor1");
+  EXPECT_EQ(SpinTexts(form), Texts({"1", "2", "3", "1", "2", "2", "5"}));
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
+  EXPECT_EQ(form.Gauge1->value(), 0);
+}
+
+TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
+  TempDir dir;
+  WriteBytes(dir.Path("Quarnel.ini"),
+             "[Tavi-10]\r\nKc=0.71234\r\nRc=25.456\r\nSizeMap=300.75\r\nNameGame=\xC8\xE3\xF0\xE0"
+             "\r\nCountT=-3\r\nCountHW=100000\r\n");
+  TForm1 form(dir.Folder());
+  EXPECT_EQ(form.Edit1->text(), "300");
+  EXPECT_EQ(form.Edit2->text(), "25.46");
+  EXPECT_EQ(form.Edit3->text(), "0.712");
+  EXPECT_EQ(form.Edit4->text(), QString::fromUtf8("Игра"));
+  EXPECT_EQ(SpinTexts(form), Texts({"100000", "2", "3", "1", "2", "2", "-3"}));
+  const std::string ini = ReadBytes(dir.Path("Quarnel.ini"));
+  for (const char* line : {"Kc=0.7123\r\n", "Rc=25.46\r\n", "SizeMap=300\r\n",
+                           "NameGame=\xC8\xE3\xF0\xE0\r\n", "CountT=-3\r\n"}) {
+    EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
+  }
+}
+
+TEST(WindowTest, ShowsTheTextsOfTheDesign) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  EXPECT_EQ(form.objectName(), "Form1");
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Карта в формате отчетов Orbivex"));
+  EXPECT_EQ(form.Button2->text(), QString::fromUtf8("Сделать отчет на 12 рас"));
+  EXPECT_EQ(form.Button2->toolTip(), QString::fromUtf8("Отчет с жестко-случайной  картой"));
+  EXPECT_EQ(form.GroupBox1->title(), QString::fromUtf8("Настройки : "));
+  const struct {
+    const char *name, *text;
+  } labels[] = {
+      {"Label1", "Размер Карты = "},
+      {"Label2", "Размер Кластера = "},
+      {"Label3", "Коэфф.удаления в паре кластеров ="},
+      {"Label4", "Кол-во планет на расу :"},
+      {"Label5", "HW = "},
+      {"Label6", "DW = "},
+      {"Label7", "Normal = "},
+      {"Label8", "Super = "},
+      {"Label9", "Big = "},
+      {"Label10", "Rich = "},
+      {"Label11", "Trash = "},
+      {"Label12", "Имя партии : "},
+  };
+  for (const auto& c : labels) {
+    const auto* label = form.findChild<QLabel*>(c.name);
+    ASSERT_NE(label, nullptr) << c.name;
+    EXPECT_EQ(label->text(), QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(label->font().bold() && label->font().underline(), std::string(c.name) == "Label4")
+        << c.name;
+  }
+  for (const char* name :
+       {"Panel1",    "Panel2",    "Panel3",    "Panel4",    "Panel5",    "Panel6",   "Button2",
+        "GroupBox1", "Gauge1",    "Edit1",     "Edit2",     "Edit3",     "Edit4",    "SpinEdit1",
+        "SpinEdit2", "SpinEdit3", "SpinEdit4", "SpinEdit5", "SpinEdit6", "SpinEdit7"}) {
+    EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+  }
+  EXPECT_EQ(form.findChild<QWidget*>("SpinEdit4"), form.SpinEdit4);
+  EXPECT_EQ(form.Gauge1->minimum(), 0);
+  EXPECT_EQ(form.Gauge1->maximum(), 100);
+  EXPECT_TRUE(form.Gauge1->isTextVisible());
+  form.Gauge1->setValue(42);
+  EXPECT_EQ(form.Gauge1->text(), "42%");
+}
+
+TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(QApplication::focusWidget(), form.Button2);
+
+  const QPoint centre = form.screen()->availableGeometry().center();
+  EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 4);
+
+  const std::vector<QWidget*> expected = {form.Edit1,     form.Edit2,     form.Edit3,
+                                          form.SpinEdit1, form.SpinEdit2, form.SpinEdit3,
+                                          form.SpinEdit4, form.SpinEdit5, form.SpinEdit6,
+                                          form.SpinEdit7, form.Edit4,     form.Button2};
+  for (QWidget* next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    // A spin field's focus lands on its inner line edit.
+    if (focus != nullptr && qobject_cast<SpinField*>(focus->parentWidget()) != nullptr) {
+      focus = focus->parentWidget();
+    }
+    ASSERT_EQ(focus, next) << next->objectName().toStdString() << " expected, got "
+                           << (focus ? focus->objectName().toStdString() : "none");
+  }
+}
+
+TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
+  TempDir dir;
+  {
+    TForm1 form(dir.Folder());
+    form.show();
+    form.Edit1->setText("500");
+    form.Edit4->setText("typed");
+    form.SpinEdit1->setValue(7);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
+  TForm1 again(dir.Folder());
+  EXPECT_EQ(again.Edit1->text(), "300");
+  EXPECT_EQ(again.Edit4->text(), "Kesmor1");
+  EXPECT_EQ(again.SpinEdit1->text(), "1");
+}
+
+TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  form.Edit4->setText(QString::fromUtf8("Игра 1"));
+  BoxCloser closer;
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+  const std::string path = dir.Folder() + "Игра_1.rep";
+  ASSERT_EQ(closer.boxes.size(), 1u);
+  EXPECT_EQ(closer.boxes[0].text, QString::fromUtf8(("Ok. -> " + path).c_str()));
+  EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Information);
+  const std::string report = ReadBytes(path);
+  EXPECT_TRUE(report.starts_with("Orbivex \xC8\xE3\xF0\xE0 1 FULL Report Turn 0 \r\n"));
+  EXPECT_NE(report.find("\r\nSize: 300 Planets: 192 Players: 12\r\n"), std::string::npos);
+  EXPECT_TRUE(report.ends_with("\r\n"));
+  std::string expected;
+  for (const auto& line : form.Lists().report) expected += line + "\r\n";
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(form.Lists().planets.size(), 192u);
+  EXPECT_EQ(form.Gauge1->value(), 100);
+  EXPECT_TRUE(form.Button2->isEnabled());
+  EXPECT_NE(ReadBytes(dir.Path("Quarnel.ini")).find("NameGame=\xC8\xE3\xF0\xE0 1\r\n"),
+            std::string::npos);
+}
+
+TEST(WindowTest, BlankNameAndClearedSpinFields) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  form.Edit4->setText("   ");
+  form.SpinEdit1->clear();  // HW: no home worlds
+  form.SpinEdit3->clear();  // Normal
+  form.SpinEdit7->setValue(-3);
+  // Typing: select everything in the field and delete it.
+  form.SpinEdit6->setFocus();
+  form.SpinEdit6->selectAll();
+  QTest::keyClick(form.SpinEdit6, Qt::Key_Backspace);
+  EXPECT_EQ(form.SpinEdit6->text(), "");
+  EXPECT_EQ(form.SpinEdit6->ReadValue(), 0);
+
+  BoxCloser closer;
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_EQ(closer.boxes.size(), 1u);
+  EXPECT_EQ(form.Edit4->text(), "kesmor1");
+  const std::string ini = ReadBytes(dir.Path("Quarnel.ini"));
+  for (const char* line : {"NameGame=kesmor1\r\n", "CountHW=0\r\n", "CountN=0\r\n", "CountR=0\r\n",
+                           "CountT=-3\r\n", "CountDW=2\r\n"}) {
+    EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
+  }
+  // 2 daughter worlds, 1 super and 2 big planets per race.
+  EXPECT_NE(ReadBytes(dir.Path("kesmor1.rep")).find("\r\nSize: 300 Planets: 60 Players: 12\r\n"),
+            std::string::npos);
+}
+
+TEST(WindowTest, SpinFieldsHoldAnyIntegerStepOne) {
+  SpinField spin;
+  for (const int v : {-3, 100000, std::numeric_limits<int>::min(), 0}) {
+    spin.setValue(v);
+    EXPECT_EQ(spin.ReadValue(), v);
+  }
+  spin.setValue(-3);
+  spin.stepUp();
+  EXPECT_EQ(spin.text(), "-2");
+  spin.setValue(std::numeric_limits<int>::max());
+  spin.stepUp();
+  EXPECT_EQ(spin.ReadValue(), std::numeric_limits<int>::max());
+}
+
+TEST(WindowTest, TheButtonIsRefusedDuringARun) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  BoxCloser closer;
+  bool ran = false, enabledDuringRun = true;
+  int progressDuringRun = -1;
+  DuringTheRun([&] {
+    ran = true;
+    enabledDuringRun = form.Button2->isEnabled();
+    progressDuringRun = form.Gauge1->value();
+    QTest::mouseClick(form.Button2, Qt::LeftButton);  // refused
+    form.Button2Click();                              // refused as well
+  });
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(enabledDuringRun);
+  EXPECT_GT(progressDuringRun, 0);
+  EXPECT_LT(progressDuringRun, 100);
+  EXPECT_EQ(closer.boxes.size(), 1u);
+  EXPECT_EQ(form.Lists().planets.size(), 192u);
+  EXPECT_TRUE(form.Button2->isEnabled());
+}
+
+TEST(WindowTest, ClosingDuringARunSavesTheReportWithoutAMessage) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  BoxCloser closer;
+  DuringTheRun([&] { EXPECT_TRUE(form.close()); });
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(closer.boxes.empty());
+  std::string expected;
+  for (const auto& line : form.Lists().report) expected += line + "\r\n";
+  EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), expected);
+  EXPECT_EQ(form.Lists().planets.size(), 192u);
+  EXPECT_EQ(form.Gauge1->value(), 100);
+  EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");
+}
+
+TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
+  const struct {
+    std::function<void(TForm1&, const TempDir&)> prepare;
+    std::string expected;  // after the folder
+    int progress;
+  } cases[] = {
+      {[](TForm1&, const TempDir& dir) {
+         std::filesystem::create_directory(dir.Path("Kesmor1.rep"));
+       },
+       "Cannot create file {}Kesmor1.rep", 80},
+      {[](TForm1& form, const TempDir&) { form.SpinEdit7->setValue(100000); },
+       "Слишком много планет: 1200132 (не больше 1000000). Уменьшите количество планет на "
+       "расу.",
+       0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TForm1 form(dir.Folder());
+    form.show();
+    c.prepare(form, dir);
+    BoxCloser closer;
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    std::string expected = c.expected;
+    if (const auto at = expected.find("{}"); at != std::string::npos) {
+      expected.replace(at, 2, dir.Folder());
+    }
+    ASSERT_EQ(closer.boxes.size(), 1u) << expected;
+    EXPECT_EQ(closer.boxes[0].text.toStdString(), expected);
+    EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(form.Gauge1->value(), c.progress) << expected;
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Button2->isEnabled());
+  }
+}
+
+TEST(WindowTest, UnwritableSettingsFileAtStartShowsOneErrorAndTheLoadedValues) {
+  TempDir dir;
+  WriteBytes(dir.Path("Quarnel.ini"), "[Tavi-10]\r\nSizeMap=500\r\n");
+  FileFaults faults;
+  faults.fail_create = true;
+  FileFaultScope scope(&faults);
+  BoxCloser closer;
+  TForm1 form(dir.Folder());
+  ASSERT_EQ(closer.boxes.size(), 1u);
+  EXPECT_EQ(closer.boxes[0].text.toStdString(), "Unable to write to " + dir.Path("Quarnel.ini"));
+  EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(form.Edit1->text(), "500");
+  EXPECT_EQ(form.Edit2->text(), "25.00");
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), "[Tavi-10]\r\nSizeMap=500\r\n");
+}
+
+TEST(EncodingTest, WindowsCodePageAtTheEdge) {
+  const struct {
+    const char* utf8;
+    std::string cp1251;
+  } cases[] = {
+      {"Kesmor1", "Kesmor1"},
+      {"Игра №1 ёЁ", "\xC8\xE3\xF0\xE0 \xB9\x31 \xB8\xA8"},
+      {"a€b",
+       "a\x88"
+       "b"},
+      {"中x", "?x"},                // no such character in Windows-1251
+      {"\xF0\x9F\x99\x82!", "?!"},  // one character outside the basic plane
+      {"\x1A", "\x1A"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToCp1251(QString::fromUtf8(c.utf8)), c.cp1251) << c.utf8;
+  }
+  for (const auto& c : cases) {
+    if (c.cp1251.find('?') != std::string::npos) continue;
+    EXPECT_EQ(FromCp1251(c.cp1251), QString::fromUtf8(c.utf8)) << c.utf8;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The headless platform says at every window that it cannot pass size hints on; nothing
+  // else it says is dropped.
+  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
+    if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
+  });
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
