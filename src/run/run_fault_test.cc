@@ -1,0 +1,234 @@
+// The report file under faults: a save that fails anywhere, or on a full file system,
+// leaves the older report exactly as it was and no temporary file, with the user's message.
+#include "run/run.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "mapgen/random.h"
+#include "testing/temp_dir.h"
+#include "testing/tmpfs_mount.h"
+
+namespace quarnel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::TmpfsMount;
+using testing::WriteBytes;
+
+const std::string kOlderReport = "Orbivex Older FULL Report Turn 0 \r\n\r\nolder lines\r\n";
+
+class QuietView : public RunView {
+ public:
+  int Progress() override { return progress; }
+  void SetProgress(int value) override { progress = value; }
+  void ProcessPendingMessages() override {}
+  void SetGameNameField(const std::string&) override {}
+  void ShowMessage(const std::string& utf8) override { messages.push_back(utf8); }
+  int progress = -1;
+  std::vector<std::string> messages;
+};
+
+// The default fields with `trash` Trash planets per race.
+// Trash planets per race that make a report of about 110 KiB, more than one buffer of the
+// writer and more than the small file system below holds.
+constexpr std::int32_t kManyTrash = 200;
+
+RunFields Fields(std::int32_t trash) {
+  RunFields f;
+  f.edit1 = "300";
+  f.edit2 = "25";
+  f.edit3 = "0.7";
+  f.edit4 = "Kesmor1";
+  const std::int32_t spins[7] = {1, 2, 3, 1, 2, 2, trash};
+  std::copy(std::begin(spins), std::end(spins), f.spin);
+  return f;
+}
+
+// The report a run of the fields with the generator seeded by `seed` saves, as bytes.
+std::string ReportOfRun(const RunFields& fields, std::uint64_t seed) {
+  TempDir dir;
+  QuietView view;
+  RunLists lists;
+  SeedRandom(seed);
+  Button2Run(fields, dir.Folder(), view, lists);
+  return ReadBytes(dir.Path("Kesmor1.rep"));
+}
+
+// Faults made by `set` on a fresh FileFaults.
+template <typename Set>
+FileFaults With(Set set) {
+  FileFaults faults;
+  set(faults);
+  return faults;
+}
+
+// The message SaveReport fails with, or "" when it succeeds.
+std::string SaveError(const std::string& path, const TextLines& report) {
+  try {
+    SaveReport(path, report);
+  } catch (const FileError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ReportFaultTest, SaveFailingAtAnyByteKeepsTheOlderReport) {
+  TextLines report;
+  {
+    TempDir scratch;
+    QuietView view;
+    RunLists lists;
+    Button2Run(Fields(kManyTrash), scratch.Folder(), view, lists);
+    report = lists.report;
+  }
+  std::string bytes;
+  for (const auto& line : report) bytes += line + "\r\n";
+  const std::uint64_t size = bytes.size();
+  ASSERT_GT(size, 65536u + 100);  // more than one buffer of the writer
+
+  for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{1}, size / 3, std::uint64_t{65535},
+                                 std::uint64_t{65536}, std::uint64_t{65537}, size - 1}) {
+    TempDir dir;
+    const std::string path = dir.Path("Kesmor1.rep");
+    WriteBytes(path, kOlderReport);
+    FileFaults faults{.fail_write_at = at};
+    {
+      FileFaultScope scope(&faults);
+      EXPECT_EQ(SaveError(path, report), "Stream write error") << "at " << at;
+    }
+    EXPECT_EQ(ReadBytes(path), kOlderReport) << "at " << at;
+    EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n") << "at " << at;
+  }
+
+  struct {
+    const char* name;
+    FileFaults faults;
+    bool cannot_create;
+  } cases[] = {
+      {"create", With([](FileFaults& f) { f.fail_create = true; }), true},
+      {"sync", With([](FileFaults& f) { f.fail_sync = true; }), false},
+      {"rename", With([](FileFaults& f) { f.fail_rename = true; }), false},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Path("Kesmor1.rep");
+    WriteBytes(path, kOlderReport);
+    {
+      FileFaultScope scope(&c.faults);
+      EXPECT_EQ(SaveError(path, report),
+                c.cannot_create ? "Cannot create file " + path : "Stream write error")
+          << c.name;
+    }
+    EXPECT_EQ(ReadBytes(path), kOlderReport) << c.name;
+    EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n") << c.name;
+  }
+
+  // A fault just past the last byte never fires: the new report replaces the older one.
+  TempDir dir;
+  const std::string path = dir.Path("Kesmor1.rep");
+  WriteBytes(path, kOlderReport);
+  FileFaults faults{.fail_write_at = size};
+  {
+    FileFaultScope scope(&faults);
+    EXPECT_EQ(SaveError(path, report), "");
+  }
+  EXPECT_TRUE(ReadBytes(path) == bytes);
+  EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n");
+}
+
+TEST(ReportFaultTest, ReportPathThatCannotBeReplaced) {
+  const TextLines report = {"Orbivex Newer FULL Report Turn 0 ", ""};
+  {  // a read-only older report (no write bit, which stops even root here)
+    TempDir dir;
+    const std::string path = dir.Path("Kesmor1.rep");
+    WriteBytes(path, kOlderReport);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(SaveError(path, report), "Cannot create file " + path);
+    EXPECT_EQ(ReadBytes(path), kOlderReport);
+    EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n");
+  }
+  {  // a folder where the report should be
+    TempDir dir;
+    const std::string path = dir.Path("Kesmor1.rep");
+    std::filesystem::create_directory(path);
+    WriteBytes(path + "/inside", "kept");
+    EXPECT_EQ(SaveError(path, report), "Cannot create file " + path);
+    EXPECT_EQ(ReadBytes(path + "/inside"), "kept");
+    EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n");
+  }
+}
+
+TEST(ReportFaultTest, RunWhoseSaveFailsKeepsTheOlderReport) {
+  constexpr std::uint64_t kSeed = 5;
+  const std::string newer = ReportOfRun(Fields(5), kSeed);
+  // Each settings file the run writes first is far shorter than these offsets.
+  for (const std::uint64_t at :
+       {std::uint64_t{newer.size() / 2}, std::uint64_t{newer.size() - 1}}) {
+    TempDir dir;
+    WriteBytes(dir.Path("Kesmor1.rep"), kOlderReport);
+    FileFaults faults{.fail_write_at = at};
+    QuietView view;
+    RunLists lists;
+    SeedRandom(kSeed);
+    {
+      FileFaultScope scope(&faults);
+      try {
+        Button2Run(Fields(5), dir.Folder(), view, lists);
+        ADD_FAILURE() << "no error at " << at;
+      } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream write error") << "at " << at;
+      }
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), kOlderReport) << "at " << at;
+    EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n") << "at " << at;
+    EXPECT_EQ(view.progress, 80);
+    EXPECT_TRUE(view.messages.empty());
+    // The next run, without the fault, saves the report it made.
+    SeedRandom(kSeed);
+    Button2Run(Fields(5), dir.Folder(), view, lists);
+    EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == newer);
+    EXPECT_EQ(view.messages.size(), 1u);
+  }
+}
+
+TEST(ReportFaultTest, FullFileSystemKeepsTheOlderReport) {
+  TempDir dir;
+  const std::string folder = dir.Path("small");
+  TmpfsMount fs(folder, "size=64k");
+  if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << fs.error();
+  const std::string path = folder + "/Kesmor1.rep";
+  QuietView view;
+  RunLists lists;
+  Button2Run(Fields(5), folder + "/", view, lists);  // about 17 KiB: fits
+  const std::string older = ReadBytes(path);
+  ASSERT_FALSE(older.empty());
+
+  try {
+    Button2Run(Fields(kManyTrash), folder + "/", view, lists);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Stream write error");
+  }
+  EXPECT_TRUE(ReadBytes(path) == older);  // (no diff of whole reports on failure)
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names += entry.path().filename().string() + "\n";
+  }
+  EXPECT_TRUE(names == "Kesmor1.rep\nQuarnel.ini\n" || names == "Quarnel.ini\nKesmor1.rep\n")
+      << names;
+  EXPECT_EQ(view.progress, 80);
+  EXPECT_EQ(view.messages.size(), 1u);  // only the first run's
+  EXPECT_NE(ReadBytes(folder + "/Quarnel.ini").find("CountT=200\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,198 @@
+// The settings file under faults: a write that fails anywhere keeps the older file as it
+// was, and hand-edited or foreign files load by the INI rules without crashing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "files/files.h"
+#include "settings/settings.h"
+#include "testing/temp_dir.h"
+#include "testing/tmpfs_mount.h"
+
+namespace quarnel {
+namespace {
+
+using namespace std::string_literals;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::TmpfsMount;
+using testing::WriteBytes;
+
+// A file as a user may have left it: comments, another section, CR-only and LF-only lines.
+const std::string kOlderFile =
+    "; kept by hand\r\n[Tavi-10]\r\nNameGame=\xC8\xE3\xF0\xE0\r\nSizeMap=512\rRc=30.00\n"
+    "[Other]\r\nKey=1\r\n[Tavi-10]\r\nCountT=9";
+
+// Faults made by `set` on a fresh FileFaults.
+template <typename Set>
+FileFaults With(Set set) {
+  FileFaults faults;
+  set(faults);
+  return faults;
+}
+
+FileFaults WriteFailsAt(std::uint64_t at) {
+  return With([at](FileFaults& f) { f.fail_write_at = at; });
+}
+
+std::string StoreError(const std::string& folder, const Settings& settings) {
+  try {
+    StoreSettings(folder, settings);
+  } catch (const FileError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(SettingsFaultTest, FailedWriteAnywhereKeepsTheOlderFile) {
+  // The first key written (NameGame) makes a new file one byte longer than the older one.
+  const std::uint64_t new_size = kOlderFile.size() + 1;
+  Settings s;
+  s.NameGame = "Alpha";
+  struct {
+    const char* name;
+    FileFaults faults;
+  } cases[] = {
+      {"create", With([](FileFaults& f) { f.fail_create = true; })},
+      {"write at 0", WriteFailsAt(0)},
+      {"write at 1", WriteFailsAt(1)},
+      {"write in the middle", WriteFailsAt(new_size / 2)},
+      {"write at the last byte", WriteFailsAt(new_size - 1)},
+      {"sync", With([](FileFaults& f) { f.fail_sync = true; })},
+      {"rename", With([](FileFaults& f) { f.fail_rename = true; })},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Path("Quarnel.ini");
+    WriteBytes(path, kOlderFile);
+    {
+      FileFaultScope scope(&c.faults);
+      EXPECT_EQ(StoreError(dir.Folder(), s), "Unable to write to " + path) << c.name;
+    }
+    EXPECT_EQ(c.faults.replace_calls, 1) << c.name;  // stopped at the first key
+    EXPECT_EQ(ReadBytes(path), kOlderFile) << c.name;
+    EXPECT_EQ(dir.Listing(), "Quarnel.ini\n") << c.name;
+  }
+  // The same fault one byte later lets the first key through: the fault was at the edge.
+  TempDir dir;
+  WriteBytes(dir.Path("Quarnel.ini"), kOlderFile);
+  FileFaults faults{.fail_write_at = new_size};
+  {
+    FileFaultScope scope(&faults);
+    EXPECT_EQ(StoreError(dir.Folder(), s), "Unable to write to " + dir.Path("Quarnel.ini"));
+  }
+  EXPECT_GT(faults.replace_calls, 1);
+  EXPECT_EQ(LoadSettings(dir.Folder()).NameGame, "Alpha");
+}
+
+// Fills the file system that holds path until no byte more fits.
+void FillUp(const std::string& path) {
+  const std::string block(4096, 'f');
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+  }
+  while (std::fwrite("f", 1, 1, f) == 1) {
+  }
+  std::fclose(f);
+}
+
+TEST(SettingsFaultTest, FullFileSystemKeepsTheOlderFile) {
+  TempDir dir;
+  const std::string folder = dir.Path("small");
+  TmpfsMount fs(folder, "size=64k");
+  if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << fs.error();
+  const std::string path = folder + "/Quarnel.ini";
+  WriteBytes(path, kOlderFile);
+  FillUp(folder + "/filler");
+  EXPECT_EQ(StoreError(folder + "/", Settings{}), "Unable to write to " + path);
+  EXPECT_EQ(ReadBytes(path), kOlderFile);
+  ASSERT_EQ(std::remove((folder + "/filler").c_str()), 0);
+  std::string names;  // no temporary file was left behind
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names += entry.path().filename().string() + "\n";
+  }
+  EXPECT_EQ(names, "Quarnel.ini\n");
+  // With room again the same store succeeds.
+  EXPECT_EQ(StoreError(folder + "/", Settings{}), "");
+  EXPECT_EQ(LoadSettings(folder + "/").NameGame, "Kesmor1");
+}
+
+TEST(SettingsFaultTest, ForeignAndHandEditedFilesLoadByTheIniRules) {
+  const std::string long_name(3000, 'n');
+  Settings defaults;
+  auto with = [&defaults](auto change) {
+    Settings s = defaults;
+    change(s);
+    return s;
+  };
+  struct {
+    const char* what;
+    std::string content;
+    Settings expected;
+  } cases[] = {
+      {"Windows-1251 name",
+       "[Tavi-10]\r\nNameGame=\xCA\xE5\xF1\xEC\xEE\xF0 \xB9"
+       "1\r\n",
+       with([](Settings& s) {
+         s.NameGame =
+             "\xCA\xE5\xF1\xEC\xEE\xF0 \xB9"
+             "1";
+       })},
+      {"LF-only lines", "[Tavi-10]\nSizeMap=400\nRc=30.5\nKc=0.25\nCountHW=2\n",
+       with([](Settings& s) {
+         s.SizeMap = 400;
+         s.Rc = 30.5;
+         s.Kc = 0.25;
+         s.CountHW = 2;
+       })},
+      {"byte-order mark", "\xEF\xBB\xBF[Tavi-10]\r\nCountDW=4\r\n",
+       with([](Settings& s) { s.CountDW = 4; })},
+      // Only the first 2047 characters of a value come back.
+      {"long name", "[Tavi-10]\r\nNameGame=" + long_name + "\r\nCountS=3\r\n",
+       with([&long_name](Settings& s) {
+         s.NameGame = long_name.substr(0, 2047);
+         s.CountS = 3;
+       })},
+      {"long number cut to a valid one", "[Tavi-10]\r\nCountT=7" + std::string(2046, ' ') + "x\r\n",
+       with([](Settings& s) { s.CountT = 7; })},
+      // Too large for a double even when cut; valid only when cut.
+      {"long numbers",
+       "[Tavi-10]\r\nSizeMap=" + std::string(2100, '9') + "\r\nRc=26." + std::string(2100, '0') +
+           "x\r\n",
+       with([](Settings& s) { s.Rc = 26; })},
+      // A section written twice reads as one; the first line of a key wins.
+      {"section twice",
+       "[Tavi-10]\r\nCountB=6\r\n[Other]\r\nCountN=1\r\n[Tavi-10]\r\nCountB=8\r\nCountN=4\r\n",
+       with([](Settings& s) {
+         s.CountB = 6;
+         s.CountN = 4;
+       })},
+      {"NUL bytes and garbage", "\0\xFF[\r\n[Tavi-10\r\nCountR=-3\r\n=\r\n\0=\0\r\nKc=1\0\r\n"s,
+       with([](Settings& s) { s.CountR = -3; })},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.Path("Quarnel.ini"), c.content);
+    const Settings s = LoadSettings(dir.Folder());
+    EXPECT_EQ(s.SizeMap, c.expected.SizeMap) << c.what;
+    EXPECT_EQ(s.Rc, c.expected.Rc) << c.what;
+    EXPECT_EQ(s.Kc, c.expected.Kc) << c.what;
+    EXPECT_EQ(s.NameGame, c.expected.NameGame) << c.what;
+    EXPECT_EQ(s.CountHW, c.expected.CountHW) << c.what;
+    EXPECT_EQ(s.CountDW, c.expected.CountDW) << c.what;
+    EXPECT_EQ(s.CountS, c.expected.CountS) << c.what;
+    EXPECT_EQ(s.CountB, c.expected.CountB) << c.what;
+    EXPECT_EQ(s.CountN, c.expected.CountN) << c.what;
+    EXPECT_EQ(s.CountR, c.expected.CountR) << c.what;
+    EXPECT_EQ(s.CountT, c.expected.CountT) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,39 @@
+// Test helper: a small tmpfs mounted over a folder of the test (needs root), taken away at
+// the end, for tests of a full or read-only file system.
+#pragma once
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace quarnel::testing {
+
+class TmpfsMount {
+ public:
+  // Mounts over `folder` (made if missing) with the mount options, e.g. "size=64k".
+  TmpfsMount(const std::string& folder, const std::string& options, unsigned long flags = 0)
+      : folder_(folder) {
+    ::mkdir(folder_.c_str(), 0755);
+    mounted_ = ::mount("quarnel-test", folder_.c_str(), "tmpfs", flags, options.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // Why the mount failed (strerror), for the skip message.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+}  // namespace quarnel::testing
