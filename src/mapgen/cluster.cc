@@ -1,6 +1,8 @@
 #include "mapgen/cluster.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "mapgen/placement.h"
 #include "mapgen/random.h"
@@ -10,6 +12,9 @@ namespace quarnel {
 namespace {
 
 constexpr std::string_view kUninhabited = "Uninhabited";
+
+// The list is made room for in one go up to this many lines; a larger cluster grows it.
+constexpr std::int64_t kMaxReservedLines = std::int64_t{1} << 20;
 
 // A band of radii [rmin, rmax) around the cluster centre.
 struct Band {
@@ -26,19 +31,30 @@ struct PlanetKind {
 
 enum class Spacing { World, Planet };
 
-// One cluster under construction: its lines, the next number and where it lies.
+// One cluster under construction: its lines, the next number and where it lies; with
+// indexes of the positions of its lines when the spacing tests use them.
 struct Cluster {
   TextLines* list;
   std::int32_t number;
   double cx, cy, rc;
   std::string owner_tag;
+  // One index per spacing, each with cells fit for its threshold; both or neither.
+  SpacingIndex* worldIndex;
+  SpacingIndex* planetIndex;
+  const std::function<void()>* afterPlanet;
 };
 
 // Where the generator asks for the position of its next planet, spaced from every planet
-// already in the list. This scan over the lines is the reference; an index of the positions
-// written so far can take its place here without changing any result.
+// already in the list: through the index, or by the scan over the lines.
 void PlaceSpaced(const Cluster& cluster, Spacing spacing, Band band, double* x, double* y) {
-  if (spacing == Spacing::World) {
+  if (cluster.worldIndex != nullptr) {
+    const bool world = spacing == Spacing::World;
+    const SpacingIndex& index = world ? *cluster.worldIndex : *cluster.planetIndex;
+    // The threshold is read at each test, as the scan reads it.
+    const double& threshold = world ? WorldSpacing : PlanetSpacing;
+    PlaceAround(x, y, cluster.cx, cluster.cy, band.rmin, band.rmax,
+                [&](double px, double py) { return index.HasSpacing(px, py, threshold); });
+  } else if (spacing == Spacing::World) {
     PlaceWorld(x, y, cluster.list, cluster.rc, cluster.cx, cluster.cy, band.rmin, band.rmax);
   } else {
     PlacePlanet(x, y, cluster.list, cluster.rc, cluster.cx, cluster.cy, band.rmin, band.rmax);
@@ -60,11 +76,17 @@ void AddPlanet(Cluster* cluster, std::string_view prefix, std::string_view tag, 
   planet.resources = resources;
   planet.production = std::string(PlanetProduction);
   planet.l = 0.75 * industry + 0.25 * population;
-  std::string line = FormatPlanetLine(PlanetLineKind::Full, planet);
-  line += ' ';
-  line += tag;
+  const std::string text = FormatPlanetLine(PlanetLineKind::Full, planet);
+  std::string line;
+  line.reserve(text.size() + 1 + tag.size());
+  line.append(text).append(1, ' ').append(tag);
   cluster->list->push_back(std::move(line));
+  if (cluster->worldIndex != nullptr) {
+    cluster->worldIndex->AddLine(cluster->list->back());
+    cluster->planetIndex->AddLine(cluster->list->back());
+  }
   ++cluster->number;
+  if (*cluster->afterPlanet) (*cluster->afterPlanet)();
 }
 
 void AddHomeWorld(Cluster* cluster, double x, double y) {
@@ -94,6 +116,14 @@ bool GenerateCluster(std::string_view owner, std::int32_t startNumber, double cx
                      double rc, std::int32_t countHW, std::int32_t countDW, std::int32_t countS,
                      std::int32_t countB, std::int32_t countN, std::int32_t countR,
                      std::int32_t countT, TextLines* list) {
+  return GenerateCluster(owner, startNumber, cx, cy, rc, countHW, countDW, countS, countB, countN,
+                         countR, countT, list, ClusterOptions{});
+}
+
+bool GenerateCluster(std::string_view owner, std::int32_t startNumber, double cx, double cy,
+                     double rc, std::int32_t countHW, std::int32_t countDW, std::int32_t countS,
+                     std::int32_t countB, std::int32_t countN, std::int32_t countR,
+                     std::int32_t countT, TextLines* list, const ClusterOptions& options) {
   if (startNumber < 1) startNumber = 1;
   if (list == nullptr) return false;
   list->clear();
@@ -106,7 +136,26 @@ bool GenerateCluster(std::string_view owner, std::int32_t startNumber, double cx
   PlanetSpacing = rc / 5;
   if (PlanetSpacing < 5.0) PlanetSpacing = 5.0;
 
-  Cluster cluster{list, startNumber, cx, cy, rc, OwnerTag(owner)};
+  std::int64_t lines = 0;
+  for (std::int32_t count : {countHW, countDW, countS, countB, countN, countR, countT}) {
+    lines += std::max<std::int32_t>(count, 0);
+  }
+  list->reserve(static_cast<std::size_t>(std::min<std::int64_t>(lines, kMaxReservedLines)));
+
+  std::optional<SpacingIndex> worldIndex, planetIndex;
+  if (options.search == SpacingSearch::kIndexed) {
+    worldIndex.emplace(rc, WorldSpacing);
+    planetIndex.emplace(rc, PlanetSpacing);
+  }
+  Cluster cluster{list,
+                  startNumber,
+                  cx,
+                  cy,
+                  rc,
+                  OwnerTag(owner),
+                  worldIndex ? &*worldIndex : nullptr,
+                  planetIndex ? &*planetIndex : nullptr,
+                  &options.afterPlanet};
   const Band ring{rc / 4, rc / 2};
   double x = 0, y = 0;
 

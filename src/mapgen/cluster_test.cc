@@ -319,5 +319,55 @@ TEST_F(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
   EXPECT_GT(crowded_placements, 0);  // the exemption was exercised, not assumed
 }
 
+// The same draws give the same cluster, byte for byte, whether the spacing tests scan the
+// lines or use the index: crowded and sparse clusters, the smallest and large cluster sizes,
+// negative coordinates, centres beyond 1001 periods (WrapCoord cannot bring them into the
+// period) and not a number, every mix of home and daughter worlds, negative counts.
+TEST_F(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  struct {
+    double rc, cx, cy;
+    std::int32_t counts[7];
+  } cases[] = {
+      {25, 92.5, 57.5, {1, 2, 1, 2, 3, 2, 5}},     {25, 92.5, 57.5, {1, 2, 1, 2, 3, 2, 150}},
+      {20, -17.5, 0, {1, 2, 1, 2, 3, 2, 100}},     {20, 75000, 75000, {1, 2, 1, 2, 3, 2, 60}},
+      {25, -30000, 26000, {2, 2, 3, 3, 3, 3, 40}}, {1000, 225, 225, {1, 2, 10, 10, 10, 10, 80}},
+      {60.5, 0, 0, {0, 3, 0, 0, 50, 50, 0}},       {25, 150, 150, {5, 10, -3, 0, 2, -1, 30}},
+      {20, 1e300, -1e300, {1, 1, 1, 1, 1, 1, 5}},  {25, kNan, 10, {1, 2, 1, 2, 3, 2, 20}},
+      {33.33, 12.25, -5, {40, 40, 0, 0, 0, 0, 0}}, {20, 20020, 20020, {1, 2, 1, 2, 3, 2, 80}},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      TextLines lists[2];
+      std::int32_t after[2];
+      const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
+      for (int i = 0; i < 2; ++i) {
+        SeedRandom(seed);
+        ClusterOptions options;
+        options.search = searches[i];
+        ASSERT_TRUE(GenerateCluster("Race007", 1, c.cx, c.cy, c.rc, c.counts[0], c.counts[1],
+                                    c.counts[2], c.counts[3], c.counts[4], c.counts[5], c.counts[6],
+                                    &lists[i], options));
+        after[i] = RandomInt(0, 1000000000);  // the same number of draws was taken
+      }
+      ASSERT_EQ(lists[0], lists[1])
+          << "rc " << c.rc << " centre " << c.cx << ", " << c.cy << " seed " << seed;
+      EXPECT_EQ(after[0], after[1]) << "rc " << c.rc << " seed " << seed;
+    }
+  }
+}
+
+TEST_F(ClusterTest, CallsBackAfterEachPlanet) {
+  SeedRandom(5);
+  TextLines list;
+  std::vector<std::size_t> sizes;
+  ClusterOptions options;
+  options.afterPlanet = [&] { sizes.push_back(list.size()); };
+  ASSERT_TRUE(GenerateCluster("Race001", 1, 92.5, 57.5, 25, 1, 2, 1, 2, 3, 2, 5, &list, options));
+  std::vector<std::size_t> expected(16);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i + 1;
+  EXPECT_EQ(sizes, expected);
+}
+
 }  // namespace
 }  // namespace quarnel

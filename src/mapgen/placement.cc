@@ -1,6 +1,9 @@
 #include "mapgen/placement.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "mapgen/random.h"
 #include "report/lines.h"
@@ -12,13 +15,50 @@ double PlanetSpacing = 5.0;
 
 namespace {
 
-constexpr double kFullTurn = 6.283185307179586;
 constexpr int kMaxWrapSteps = 1001;
-constexpr int kMaxAttempts = 501;
+
+// Cells of a spacing index are this much wider than its largest threshold, so that the
+// rounding of distances and cell numbers can never put a planet nearer than the threshold
+// beyond the neighbouring cells.
+constexpr double kCellMargin = 1e-6;
+constexpr int kMaxCells = 64;  // per axis
+
+// WrapCoord's result for a v outside [0, period], without stepping, where every step is
+// exact: v and period normal, period positive and no larger than v in magnitude class
+// (ilogb), and a multiple of the unit in the last place of v. Every value v ± j · period on
+// the way is then a multiple of that unit no larger than v in magnitude, so it is
+// representable and each step computes it exactly; the steps that the loop would take follow
+// from integer division. False when the conditions do not hold.
+bool WrapWithoutSteps(double period, double v, double* out) {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  const auto pb = std::bit_cast<std::uint64_t>(period);
+  const auto vb = std::bit_cast<std::uint64_t>(v);
+  const int pexp = static_cast<int>(pb >> 52 & 0x7ff);
+  const int vexp = static_cast<int>(vb >> 52 & 0x7ff);
+  if ((pb >> 63) != 0 || pexp == 0 || pexp == 0x7ff || vexp == 0 || vexp == 0x7ff) return false;
+  const int shift = vexp - pexp;
+  if (shift < 0 || shift > 52) return false;
+  const std::uint64_t pm = (pb & kFraction) | (kFraction + 1);
+  if ((pm & ((std::uint64_t{1} << shift) - 1)) != 0) return false;
+  // v = a · u and period = b · u with u the unit in the last place of v.
+  const auto b = static_cast<std::int64_t>(pm >> shift);
+  const auto vm = static_cast<std::int64_t>((vb & kFraction) | (kFraction + 1));
+  const std::int64_t a = (vb >> 63) != 0 ? -vm : vm;
+  std::int64_t r;
+  if (a > b) {
+    r = a - std::min<std::int64_t>((a - 1) / b, kMaxWrapSteps) * b;  // steps of -period
+  } else {
+    r = a + std::min<std::int64_t>((b - 1 - a) / b, kMaxWrapSteps) * b;  // a < 0: of +period
+  }
+  *out = std::ldexp(static_cast<double>(r), vexp - 1075);
+  return true;
+}
 
 }  // namespace
 
 double WrapCoord(double period, double v) {
+  if (0 <= v && v <= period) return v;
+  if (double wrapped; WrapWithoutSteps(period, v, &wrapped)) return wrapped;
   for (int step = 0; step < kMaxWrapSteps; ++step) {
     if (v < 0) {
       v += period;
@@ -37,8 +77,13 @@ double AxisGap(double period, double a, double b) {
 }
 
 double SpacingDistance(double period, double x1, double y1, double x2, double y2) {
-  const double gx = AxisGap(period, WrapCoord(period, x1), WrapCoord(period, x2));
-  const double gy = AxisGap(period, WrapCoord(period, y1), WrapCoord(period, y2));
+  return WrappedDistance(period, WrapCoord(period, x1), WrapCoord(period, y1),
+                         WrapCoord(period, x2), WrapCoord(period, y2));
+}
+
+double WrappedDistance(double period, double wx1, double wy1, double wx2, double wy2) {
+  const double gx = AxisGap(period, wx1, wx2);
+  const double gy = AxisGap(period, wy1, wy2);
   return std::sqrt(gx * gx + gy * gy);
 }
 
@@ -63,17 +108,6 @@ bool HasPlanetSpacing(const TextLines* list, double period, double x, double y) 
   return HasSpacing(list, period, x, y, PlanetSpacing);
 }
 
-void PlaceAround(double* x, double* y, double cx, double cy, double rmin, double rmax,
-                 const std::function<bool(double x, double y)>& keepsSpacing) {
-  for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    const double angle = RandomReal(0, kFullTurn);
-    const double r = RandomReal(rmin, rmax);
-    *x = cx + PolarOffsetX(r, angle);
-    *y = cy + PolarOffsetY(r, angle);
-    if (keepsSpacing(*x, *y)) return;
-  }
-}
-
 void PlaceWorld(double* x, double* y, const TextLines* list, double period, double cx, double cy,
                 double rmin, double rmax) {
   PlaceAround(x, y, cx, cy, rmin, rmax,
@@ -84,6 +118,74 @@ void PlacePlanet(double* x, double* y, const TextLines* list, double period, dou
                  double rmin, double rmax) {
   PlaceAround(x, y, cx, cy, rmin, rmax,
               [&](double px, double py) { return HasPlanetSpacing(list, period, px, py); });
+}
+
+SpacingIndex::SpacingIndex(double period, double maxThreshold)
+    : period_(period), maxThreshold_(maxThreshold), cells_(1), cellsPerUnit_(0) {
+  const double cells = std::floor(period / (maxThreshold * (1 + kCellMargin)));
+  // Below three cells per axis the neighbours of a cell are all cells: one cell serves.
+  if (std::isfinite(period) && period > 0 && cells >= 3) {
+    cells_ = static_cast<int>(std::min(cells, static_cast<double>(kMaxCells)));
+    cellsPerUnit_ = cells_ / period;
+  }
+  grid_.resize(static_cast<std::size_t>(cells_) * cells_);
+}
+
+int SpacingIndex::CellOf(double v) const {
+  if (cells_ == 1) return 0;
+  const int cell = static_cast<int>(v * cellsPerUnit_);
+  return cell < cells_ ? cell : cells_ - 1;  // v == period
+}
+
+void SpacingIndex::AddLine(std::string_view line) {
+  double x = 0, y = 0;
+  if (ParsePlanetPosition(line, &x, &y) < 1) return;
+  const Wrapped at{WrapCoord(period_, x), WrapCoord(period_, y)};
+  ++count_;
+  if (InPeriod(at.x) && InPeriod(at.y)) {
+    grid_[static_cast<std::size_t>(CellOf(at.y)) * cells_ + CellOf(at.x)].push_back(at);
+  } else {
+    outside_.push_back(at);
+  }
+}
+
+bool SpacingIndex::AnyCloser(const std::vector<Wrapped>& points, Wrapped at,
+                             double threshold) const {
+  for (const Wrapped& p : points) {
+    if (WrappedDistance(period_, at.x, at.y, p.x, p.y) < threshold) return true;
+  }
+  return false;
+}
+
+bool SpacingIndex::AnyCloserAnywhere(Wrapped at, double threshold) const {
+  for (const auto& cell : grid_) {
+    if (AnyCloser(cell, at, threshold)) return true;
+  }
+  return false;
+}
+
+bool SpacingIndex::HasSpacing(double x, double y, double threshold) const {
+  // WrapCoord gives the same values the scan's SpacingDistance computes for every pair, so
+  // WrappedDistance gives the same distances.
+  const Wrapped at{WrapCoord(period_, x), WrapCoord(period_, y)};
+  if (AnyCloser(outside_, at, threshold)) return false;
+  if (cells_ == 1 || !(threshold <= maxThreshold_) || !InPeriod(at.x) || !InPeriod(at.y)) {
+    return !AnyCloserAnywhere(at, threshold);
+  }
+  const int col = CellOf(at.x), row = CellOf(at.y);
+  // The candidate's own cell first: in a crowded cluster it mostly holds a nearer planet.
+  if (AnyCloser(grid_[static_cast<std::size_t>(row) * cells_ + col], at, threshold)) return false;
+  const int cols[3] = {col == 0 ? cells_ - 1 : col - 1, col, col == cells_ - 1 ? 0 : col + 1};
+  const int rows[3] = {row == 0 ? cells_ - 1 : row - 1, row, row == cells_ - 1 ? 0 : row + 1};
+  for (int r : rows) {
+    for (int c : cols) {
+      if ((r != row || c != col) &&
+          AnyCloser(grid_[static_cast<std::size_t>(r) * cells_ + c], at, threshold)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace quarnel

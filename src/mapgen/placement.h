@@ -1,11 +1,17 @@
 // Placement of planets at random polar offsets around a centre, kept apart on a torus.
 #pragma once
 
-#include <functional>
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
+#include "mapgen/random.h"
 #include "text/text.h"
 
 namespace quarnel {
+
+inline constexpr double kFullTurn = 6.283185307179586;  // 2 pi, the top of the angle range
+inline constexpr int kPlacementAttempts = 501;          // attempts of one placement
 
 // Minimum spacings read by the spacing tests; each accepted GenerateCluster call sets them.
 extern double WorldSpacing;   // initially 10.0
@@ -19,8 +25,13 @@ double WrapCoord(double period, double v);
 double AxisGap(double period, double a, double b);
 
 // The distance of (x1, y1) and (x2, y2) on the torus of that period (coordinates wrapped
-// with WrapCoord first).
+// with WrapCoord first): WrappedDistance of the four wrapped coordinates.
 double SpacingDistance(double period, double x1, double y1, double x2, double y2);
+
+// The distance on the torus of coordinates that WrapCoord has already been applied to: the
+// AxisGap of each axis, then the root of the sum of their squares. No wrapping is done here,
+// so a value WrapCoord could not bring into [0, period] is used as it came back.
+double WrappedDistance(double period, double wx1, double wy1, double wx2, double wy2);
 
 double PolarOffsetX(double r, double angle);  // r * cos(angle)
 double PolarOffsetY(double r, double angle);  // r * sin(angle)
@@ -46,7 +57,57 @@ void PlacePlanet(double* x, double* y, const TextLines* list, double period, dou
 // The attempt loop behind both, with the spacing test given by the caller: up to 501
 // attempts, angle drawn before radius; *x and *y hold the first attempt for which
 // keepsSpacing(x, y) is true, else the last attempt.
+template <typename KeepsSpacing>
 void PlaceAround(double* x, double* y, double cx, double cy, double rmin, double rmax,
-                 const std::function<bool(double x, double y)>& keepsSpacing);
+                 KeepsSpacing&& keepsSpacing) {
+  for (int attempt = 1; attempt <= kPlacementAttempts; ++attempt) {
+    const double angle = RandomReal(0, kFullTurn);
+    const double r = RandomReal(rmin, rmax);
+    *x = cx + PolarOffsetX(r, angle);
+    *y = cy + PolarOffsetY(r, angle);
+    if (keepsSpacing(*x, *y)) return;
+  }
+}
+
+// The positions of one cluster's planets as the spacing test reads them back from their
+// lines, kept in cells of the torus so that a test looks only at the planets near the
+// candidate. Its answers are those of HasSpacing over the same lines, in every case.
+class SpacingIndex {
+ public:
+  // An empty index over the torus of `period`, with cells no smaller than maxThreshold; a
+  // test with a larger threshold looks at every planet.
+  SpacingIndex(double period, double maxThreshold);
+
+  // Adds the planet of a line at the position ParsePlanetPosition reads from it; a line
+  // numbered below 1 is left out, as the scan skips it.
+  void AddLine(std::string_view line);
+
+  // True when (x, y) is at least `threshold` away from every planet added, with the
+  // distances of SpacingDistance: the answer HasSpacing gives over the lines added.
+  bool HasSpacing(double x, double y, double threshold) const;
+
+  // How many planets were added.
+  std::size_t size() const { return count_; }
+
+ private:
+  // A position after WrapCoord.
+  struct Wrapped {
+    double x, y;
+  };
+  bool InPeriod(double v) const { return 0 <= v && v <= period_; }
+  int CellOf(double v) const;
+  bool AnyCloser(const std::vector<Wrapped>& points, Wrapped at, double threshold) const;
+  bool AnyCloserAnywhere(Wrapped at, double threshold) const;
+
+  double period_;
+  double maxThreshold_;
+  int cells_;            // per axis
+  double cellsPerUnit_;  // cells_ / period_
+  std::size_t count_ = 0;
+  // Planets whose wrapped position lies in [0, period]², by cell (row-major).
+  std::vector<std::vector<Wrapped>> grid_;
+  // Planets that WrapCoord leaves outside the period (or not a number): looked at always.
+  std::vector<Wrapped> outside_;
+};
 
 }  // namespace quarnel

@@ -1,12 +1,19 @@
 #include "mapgen/placement.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "mapgen/random.h"
 #include "mapgen/scripted_random.h"
+#include "report/lines.h"
+#include "text/text.h"
 
 namespace quarnel {
 namespace {
@@ -43,6 +50,48 @@ TEST(WrapCoordTest, BringsValuesIntoThePeriodInAtMost1001Steps) {
       };
   for (const auto& c : cases) {
     EXPECT_EQ(WrapCoord(c.period, c.v), c.expected) << c.period << ", " << c.v;
+  }
+}
+
+// WrapCoord as the plain loop of at most 1001 steps, without any shortcut.
+double SteppedWrap(double period, double v) {
+  for (int step = 0; step < 1001; ++step) {
+    if (v < 0) {
+      v += period;
+    } else if (v > period) {
+      v -= period;
+    }
+    if (0 <= v && v <= period) break;
+  }
+  return v;
+}
+
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+TEST(WrapCoordTest, GivesTheBitsOfTheSteppingLoop) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const double periods[] = {20,    25,     25.46, 1000, 0.1, 3,   1e-300,   7e15,
+                            1e300, 5e-324, kInf,  kNan, 0,   -25, 0x1p-1022};
+  std::mt19937_64 engine(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (double p : periods) {
+    std::vector<double> values = {0.0, -0.0, kInf, -kInf, kNan, 5e-324, -5e-324, 1e308, -1e308};
+    for (double k : {1.0, 2.0, 3.0, 1000.0, 1001.0, 1002.0, 1003.0, 4096.0, 1e6}) {
+      for (double m : {k * p, -k * p, (k + 0.5) * p, -(k + 0.5) * p}) {
+        values.insert(values.end(), {m, std::nextafter(m, kInf), std::nextafter(m, -kInf)});
+      }
+    }
+    for (double scale : {1.0, 10.0, 1100.0, 1e4, 1e17}) {
+      for (int i = 0; i < 400; ++i) values.push_back(unit(engine) * scale * p);
+    }
+    for (double v : values) {
+      const double got = WrapCoord(p, v), want = SteppedWrap(p, v);
+      ASSERT_TRUE(SameBits(got, want) || (std::isnan(got) && std::isnan(want)))
+          << "period " << p << ", v " << v << ": " << got << " instead of " << want;
+    }
   }
 }
 
@@ -175,6 +224,88 @@ TEST_F(PlacementTest, PlacedPositionsLieInTheBand) {
     ASSERT_GE(r, 6.25 - 1e-9);
     ASSERT_LE(r, 12.5 + 1e-9);
   }
+}
+
+// A planet line at (x, y) as the generator writes it (two decimals).
+std::string LineAt(int number, double x, double y) {
+  PlanetFields planet;
+  planet.number = number;
+  planet.x = x;
+  planet.y = y;
+  planet.name = "T-0100-10";
+  planet.production = "Drive";
+  return FormatPlanetLine(PlanetLineKind::Full, planet) + " <\\Uninhabited\\>";
+}
+
+// The index must answer every test as the scan over the same lines does: random clusters
+// on several tori, candidates on cell borders, at exactly the threshold, round the seam of
+// the torus, far beyond 1001 periods and not numbers at all, with lines the scan skips.
+TEST(SpacingIndexTest, AnswersEveryTestAsTheScanDoes) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Torus {
+    double period, threshold, centre;
+  } tori[] = {{25, 5, 92.5}, {25, 10, 57.5},     {20, 5, -17.5}, {20, 10, 0},
+              {60, 12, 150}, {1000, 200, 225.5}, {20, 5, 75000}, {25, 5, 25025},
+              {25, 5, 1e20}, {25, 0.5, 3},       {25, 5, kInf}};
+  std::mt19937_64 engine(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int tests = 0, spaced = 0;
+  for (const Torus& t : tori) {
+    // The scan steps WrapCoord 1001 times per coordinate for the far tori: fewer planets.
+    const bool far = !(std::fabs(t.centre) < 1e6);
+    for (int planets : {0, 1, 7, far ? 12 : 40, far ? 12 : 300}) {
+      const double reach = 0.875 * t.period;
+      TextLines lines = {"", "0 1.00 1.00 skipped", "x 2.00 2.00 skipped"};
+      SpacingIndex index(t.period, t.threshold);
+      for (const auto& line : lines) index.AddLine(line);
+      for (int i = 0; i < planets; ++i) {
+        const double a = unit(engine) * kFullTurn, r = unit(engine) * reach;
+        lines.push_back(LineAt(i + 1, t.centre + r * std::cos(a), t.centre + r * std::sin(a)));
+        index.AddLine(lines.back());
+      }
+      std::vector<std::pair<double, double>> candidates;
+      for (int i = 0; i < (far ? 40 : 300); ++i) {
+        const double a = unit(engine) * kFullTurn, r = unit(engine) * reach;
+        candidates.emplace_back(t.centre + r * std::cos(a), t.centre + r * std::sin(a));
+      }
+      // Exactly the threshold away from a planet (3-4-5), a hair nearer or farther, on the
+      // other side of the torus's seam, and on the borders of cells of a quarter period.
+      for (std::size_t i = 3; i < lines.size() && i < 23; ++i) {
+        double px = 0, py = 0;
+        ParsePlanetPosition(lines[i], &px, &py);
+        for (double f : {1.0, 1 - 1e-15, 1 + 1e-15}) {
+          candidates.emplace_back(px + 0.6 * t.threshold * f, py + 0.8 * t.threshold * f);
+          candidates.emplace_back(px - t.threshold * f, py);
+          candidates.emplace_back(px + t.period - 0.6 * t.threshold * f,
+                                  py - t.period + 0.8 * t.threshold * f);
+        }
+      }
+      for (double k = 0; k <= 4; ++k) {
+        const double border = t.centre - std::fmod(t.centre, t.period) + k * t.period / 4;
+        for (double d : {0.0, 1e-12, -1e-12, t.threshold, -t.threshold}) {
+          candidates.emplace_back(border + d, border - d);
+          candidates.emplace_back(border + d, t.centre);
+        }
+      }
+      candidates.emplace_back(std::nan(""), t.centre);
+      candidates.emplace_back(kInf, -kInf);
+      candidates.emplace_back(t.centre + 1e7 * t.period, t.centre);
+      for (double threshold : {t.threshold, t.threshold / 2, 2 * t.threshold, 0.0}) {
+        for (const auto& [x, y] : candidates) {
+          const bool scan = HasSpacing(&lines, t.period, x, y, threshold);
+          ASSERT_EQ(index.HasSpacing(x, y, threshold), scan)
+              << "period " << t.period << ", threshold " << threshold << ", centre " << t.centre
+              << ", " << planets << " planets, candidate " << x << ", " << y;
+          ++tests;
+          spaced += scan;
+        }
+      }
+      EXPECT_EQ(index.size(), static_cast<std::size_t>(planets));
+    }
+  }
+  // Both answers occur often enough for the comparison to mean something.
+  EXPECT_GT(spaced, tests / 10);
+  EXPECT_LT(spaced, tests - tests / 10);
 }
 
 }  // namespace
