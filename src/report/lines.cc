@@ -45,8 +45,10 @@ std::string TextAt(const std::string_view* words, int count, int i) {
 }  // namespace
 
 std::string FormatPlanetLine(PlanetLineKind kind, const PlanetFields& planet) {
-  std::string line;
-  line.reserve(128);
+  // Built in a reused buffer and returned as a copy of just its length: a map keeps a
+  // million of these lines, so room to spare in each would add up.
+  thread_local std::string line;
+  line.clear();
   AppendInt(&line, planet.number);
   AppendReals(&line, {planet.x, planet.y});
   AppendText(&line, planet.name);

@@ -1,7 +1,9 @@
 #include "run/run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "files/files.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr int kRaces = 12;
 constexpr const char* kUninhabited = "Uninhabited";
 constexpr std::int32_t kDefaultSizeMap = 300;
+// The report's lines besides the planets: header, status of players, block heads.
+constexpr std::size_t kReportFrameLines = 6 + 3 + kRaces + 4 * (kRaces + 1);
 
 std::string RaceName(int race) {  // race from 1
   return "Race" + IntToPadded(race, 3, '0');
@@ -109,7 +113,7 @@ void SaveReport(const std::string& path, const TextLines& report) {
 }
 
 void Button2Run(const RunFields& fields, const std::string& programFolder, RunView& view,
-                RunLists& lists) {
+                RunLists& lists, const RunOptions& options) {
   // 1. Start.
   view.SetProgress(0);
   lists.planets.clear();
@@ -152,13 +156,26 @@ void Button2Run(const RunFields& fields, const std::string& programFolder, RunVi
       {h + k, h},     {h - k, h},     {k, 0},         {-k, 0},
   };
 
-  // 7. The clusters.
+  // 7. The clusters. A large cluster takes a while, so the window gets its messages between
+  // planets too. The lines are moved, not copied, into the planet list.
+  ClusterOptions clusterOptions;
+  clusterOptions.search = options.search;
+  auto messagesDone = std::chrono::steady_clock::now();
+  clusterOptions.afterPlanet = [&view, &messagesDone, interval = options.messageInterval] {
+    if (std::chrono::steady_clock::now() - messagesDone < interval) return;
+    view.ProcessPendingMessages();
+    messagesDone = std::chrono::steady_clock::now();
+  };
+  lists.planets.reserve(static_cast<std::size_t>(planned));
   for (int race = 1; race <= kRaces; ++race) {
     const auto& centre = centres[race - 1];
     GenerateCluster(RaceName(race), 1, centre[0], centre[1], s.Rc, s.CountHW, s.CountDW, s.CountS,
-                    s.CountB, s.CountN, s.CountR, s.CountT, &lists.report);
-    lists.planets.insert(lists.planets.end(), lists.report.begin(), lists.report.end());
+                    s.CountB, s.CountN, s.CountR, s.CountT, &lists.report, clusterOptions);
+    lists.planets.insert(lists.planets.end(), std::make_move_iterator(lists.report.begin()),
+                         std::make_move_iterator(lists.report.end()));
+    lists.report.clear();
     Advance(view);
+    messagesDone = std::chrono::steady_clock::now();
   }
 
   // 8. Shuffle and number.
@@ -167,7 +184,9 @@ void Button2Run(const RunFields& fields, const std::string& programFolder, RunVi
   RenumberLines(lists.planets);
   Advance(view);
 
-  // 9. The header.
+  // 9. The header. The report will hold every planet line and a few dozen lines around
+  // them; making room once keeps it from growing to twice that.
+  lists.report.reserve(lists.planets.size() + kReportFrameLines);
   WriteReportHeader(lists.report, s.NameGame, 0, "", s.SizeMap,
                     static_cast<std::int32_t>(lists.planets.size()), kRaces);
   Advance(view);

@@ -1,11 +1,13 @@
 // The generation run: from the window's fields to the saved report, without any window.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "mapgen/cluster.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -47,6 +49,15 @@ struct RunLists {
   TextLines players;  // the player lines, then one owner's lines at a time
 };
 
+// How a run works inside: both choices give the same report from the same draws.
+struct RunOptions {
+  // How the spacing tests of the clusters find nearby planets.
+  SpacingSearch search = SpacingSearch::kIndexed;
+  // Inside a cluster the run lets the window handle its messages once this much time has
+  // passed since it last did.
+  std::chrono::milliseconds messageInterval{50};
+};
+
 // The run refuses its parameters. what() is the UTF-8 text for the error box.
 class RunError : public std::runtime_error {
  public:
@@ -81,6 +92,6 @@ void SaveReport(const std::string& path, const TextLines& report);
 // programFolder (ending in "/"). Catches nothing: FileError from the settings file or the
 // report, and RunError for a map of more than kMaxPlanets planets, end it where they arise.
 void Button2Run(const RunFields& fields, const std::string& programFolder, RunView& view,
-                RunLists& lists);
+                RunLists& lists, const RunOptions& options = {});
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -132,7 +133,10 @@ TEST(RunTest, DefaultRunWritesTheWholeReport) {
   SeedRandom(7);
   FakeView view;
   RunLists lists;
-  Button2Run(DefaultFields(), dir.Folder(), view, lists);
+  // Messages only between the steps, however slow the machine: the count below is exact.
+  RunOptions options;
+  options.messageInterval = std::chrono::hours(1);
+  Button2Run(DefaultFields(), dir.Folder(), view, lists, options);
 
   // The planet list: 192 lines numbered 1 to 192 in list order, each still tagged.
   ASSERT_EQ(lists.planets.size(), 192u);
@@ -465,6 +469,90 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnyCluster) {
     EXPECT_EQ(view.progress, 100) << c.rc;
     EXPECT_EQ(view.messages.size(), 1u) << c.rc;
   }
+}
+
+// The same draws give the same report, byte for byte, and the same lists, whether the
+// spacing tests scan the lines or use the index.
+TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
+  struct {
+    const char *size, *rc, *kc;
+    std::int32_t spin[7];  // HW, DW, N, S, B, R, T
+  } cases[] = {
+      {"300", "25", "0.7", {1, 2, 3, 1, 2, 2, 5}},       // the defaults
+      {"300", "25", "0.7", {1, 2, 3, 1, 2, 2, 60}},      // crowded clusters
+      {"300", "20", "0.7", {1, 2, 3, 1, 2, 2, 20}},      // the smallest cluster size
+      {"300", "25", "-0.7", {1, 2, 3, 1, 2, 2, 5}},      // pairs swapped
+      {"300", "25", "0", {1, 2, 3, 1, 2, 2, 5}},         // pairs on one centre
+      {"100000", "20", "0.7", {1, 2, 3, 1, 2, 2, 10}},   // centres beyond 1001 periods
+      {"-400", "25.456", "1.5", {0, 3, 1, 1, 1, 1, 5}},  // negative coordinates, DW only
+      {"300", "25", "0.7", {2, 2, 0, 0, 0, 0, 0}},       // worlds only
+      {"300", "25", "0.7", {3, 0, -1, 2, 0, 1, 8}},      // HW only, a negative count
+      {"300", "1000", "0.7", {1, 2, 3, 1, 2, 2, 5}},     // a large cluster size
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed : {1, 2}) {
+      std::string reports[2];
+      RunLists lists[2];
+      const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
+      for (int i = 0; i < 2; ++i) {
+        TempDir dir;
+        FakeView view;
+        RunFields fields = DefaultFields();
+        fields.edit1 = c.size;
+        fields.edit2 = c.rc;
+        fields.edit3 = c.kc;
+        std::copy(std::begin(c.spin), std::end(c.spin), fields.spin);
+        RunOptions options;
+        options.search = searches[i];
+        SeedRandom(seed);
+        Button2Run(fields, dir.Folder(), view, lists[i], options);
+        reports[i] = ReadBytes(dir.Folder() + "Kesmor1.rep");
+      }
+      const std::string label = std::string("size ") + c.size + " rc " + c.rc + " kc " + c.kc +
+                                " T " + std::to_string(c.spin[6]) + " seed " + std::to_string(seed);
+      EXPECT_GT(lists[0].report.size(), 20u) << label;
+      EXPECT_TRUE(reports[0] == reports[1]) << label;
+      EXPECT_EQ(lists[0].planets, lists[1].planets) << label;
+      EXPECT_EQ(lists[0].players, lists[1].players) << label;
+    }
+  }
+}
+
+// Records at each call for messages how far the cluster under construction has got.
+class ClusterWatchingView : public FakeView {
+ public:
+  explicit ClusterWatchingView(const RunLists& lists) : lists_(lists) {}
+  void ProcessPendingMessages() override {
+    FakeView::ProcessPendingMessages();
+    clusterSizes.push_back(lists_.report.size());
+  }
+  std::vector<std::size_t> clusterSizes;
+
+ private:
+  const RunLists& lists_;
+};
+
+TEST(RunTest, HandlesMessagesBetweenThePlanetsOfACluster) {
+  TempDir dir;
+  SeedRandom(3);
+  RunLists lists;
+  ClusterWatchingView view(lists);
+  RunOptions options;
+  options.messageInterval = std::chrono::milliseconds(0);  // after every planet
+  Button2Run(DefaultFields(), dir.Folder(), view, lists, options);
+
+  // 16 calls in each cluster, with its first 1 … 16 planets in the list, then the call
+  // after the cluster's step; the gauge moves as without them.
+  std::vector<std::size_t> expected;
+  for (int race = 0; race < 12; ++race) {
+    for (std::size_t n = 1; n <= 16; ++n) expected.push_back(n);
+    expected.push_back(0);  // the lines have been moved to the planet list
+  }
+  ASSERT_GE(view.clusterSizes.size(), expected.size());
+  view.clusterSizes.resize(expected.size());
+  EXPECT_EQ(view.clusterSizes, expected);
+  EXPECT_EQ(view.pendingCalls, 12 * 16 + 12 + 1 + 1 + 12 + 1 + 13 * 2);
+  EXPECT_EQ(view.progressSeen, FullProgress());
 }
 
 // Scripted draws for the shuffle.
