@@ -315,6 +315,7 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     std::function<void(TForm1&, const TempDir&)> prepare;
     std::string expected;  // after the folder
     int progress;
+    bool failReportWrite = false;  // the report's bytes fail part way (the settings fit)
   } cases[] = {
       {[](TForm1&, const TempDir& dir) {
          std::filesystem::create_directory(dir.Path("Kesmor1.rep"));
@@ -324,6 +325,8 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
        "Слишком много планет: 1200132 (не больше 1000000). Уменьшите количество планет на "
        "расу.",
        0},
+      {[](TForm1&, const TempDir& dir) { WriteBytes(dir.Path("Kesmor1.rep"), "older report"); },
+       "Stream write error", 80, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -331,7 +334,15 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     form.show();
     c.prepare(form, dir);
     BoxCloser closer;
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    FileFaults faults;
+    if (c.failReportWrite) faults.fail_write_at = 4096;
+    {
+      FileFaultScope scope(c.failReportWrite ? &faults : nullptr);
+      QTest::mouseClick(form.Button2, Qt::LeftButton);
+    }
+    if (c.failReportWrite) {
+      EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), "older report");
+    }
     std::string expected = c.expected;
     if (const auto at = expected.find("{}"); at != std::string::npos) {
       expected.replace(at, 2, dir.Folder());
