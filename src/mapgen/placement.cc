@@ -35,22 +35,27 @@ bool WrapWithoutSteps(double period, double v, double* out) {
   const auto vb = std::bit_cast<std::uint64_t>(v);
   const int pexp = static_cast<int>(pb >> 52 & 0x7ff);
   const int vexp = static_cast<int>(vb >> 52 & 0x7ff);
-  if ((pb >> 63) != 0 || pexp == 0 || pexp == 0x7ff || vexp == 0 || vexp == 0x7ff) return false;
+  // Below 2^53 units of 2^-1022 the unit itself would not be a normal power of two.
+  if ((pb >> 63) != 0 || pexp == 0 || pexp == 0x7ff || vexp < 53 || vexp == 0x7ff) return false;
   const int shift = vexp - pexp;
   if (shift < 0 || shift > 52) return false;
   const std::uint64_t pm = (pb & kFraction) | (kFraction + 1);
   if ((pm & ((std::uint64_t{1} << shift) - 1)) != 0) return false;
-  // v = a · u and period = b · u with u the unit in the last place of v.
+  // v = a · u and period = b · u with u the unit in the last place of v; |a| < 2^53.
   const auto b = static_cast<std::int64_t>(pm >> shift);
   const auto vm = static_cast<std::int64_t>((vb & kFraction) | (kFraction + 1));
   const std::int64_t a = (vb >> 63) != 0 ? -vm : vm;
-  std::int64_t r;
-  if (a > b) {
-    r = a - std::min<std::int64_t>((a - 1) / b, kMaxWrapSteps) * b;  // steps of -period
-  } else {
-    r = a + std::min<std::int64_t>((b - 1 - a) / b, kMaxWrapSteps) * b;  // a < 0: of +period
-  }
-  *out = std::ldexp(static_cast<double>(r), vexp - 1075);
+  // The loop steps until the value lies in the period: n = (a - 1) / b steps down for a > b,
+  // n = (b - 1 - a) / b steps up for a < 0. The quotient of the doubles (both exact) is off
+  // by at most one and is put right in integers.
+  const std::int64_t num = a > b ? a - 1 : b - 1 - a;
+  auto n = static_cast<std::int64_t>(static_cast<double>(num) / static_cast<double>(b));
+  if ((n + 1) * b <= num) ++n;
+  if (n * b > num) --n;
+  if (n > kMaxWrapSteps) n = kMaxWrapSteps;
+  const std::int64_t r = a > b ? a - n * b : a + n * b;
+  const double unit = std::bit_cast<double>(static_cast<std::uint64_t>(vexp - 52) << 52);
+  *out = static_cast<double>(r) * unit;  // exact: r is below 2^53 in magnitude
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "files/files.h"
 #include "mapgen/cluster.h"
@@ -87,8 +88,31 @@ bool TextOrderLess(std::string_view a, std::string_view b) {
 }
 
 void SortLinesInTextOrder(TextLines& lines) {
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const std::string& a, const std::string& b) { return TextOrderLess(a, b); });
+  // The order of a stable sort, found on small records instead of the lines themselves: the
+  // first eight folded bytes of a line (zeros past its end) and its position. Prefixes that
+  // differ are in text order already; equal ones leave it to the lines, then the positions.
+  struct Entry {
+    std::uint64_t prefix;
+    std::size_t index;
+  };
+  std::vector<Entry> entries(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      prefix = prefix << 8 | (k < lines[i].size() ? Fold(lines[i][k]) : 0);
+    }
+    entries[i] = {prefix, i};
+  }
+  std::sort(entries.begin(), entries.end(), [&lines](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (TextOrderLess(lines[a.index], lines[b.index])) return true;
+    if (TextOrderLess(lines[b.index], lines[a.index])) return false;
+    return a.index < b.index;
+  });
+  TextLines sorted;
+  sorted.reserve(lines.size());
+  for (const Entry& e : entries) sorted.push_back(std::move(lines[e.index]));
+  lines = std::move(sorted);
 }
 
 std::string ReportPath(const std::string& programFolder, std::string_view gameName) {

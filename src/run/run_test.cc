@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -553,6 +554,28 @@ TEST(RunTest, HandlesMessagesBetweenThePlanetsOfACluster) {
   EXPECT_EQ(view.clusterSizes, expected);
   EXPECT_EQ(view.pendingCalls, 12 * 16 + 12 + 1 + 1 + 12 + 1 + 13 * 2);
   EXPECT_EQ(view.progressSeen, FullProgress());
+}
+
+// The sort gives the order of std::stable_sort by TextOrderLess: lines equal but for the
+// case of their letters keep their order, a line that begins another comes first, and bytes
+// above 127 and zero bytes count as unsigned.
+TEST(TextOrderTest, SortIsTheStableSortByTextOrder) {
+  std::mt19937_64 engine(5);
+  const std::string alphabet = std::string("0123 aAbBzZ_\x80\xff", 14) + std::string(1, '\0');
+  for (int round = 0; round < 50; ++round) {
+    TextLines lines;
+    for (int i = 0; i < 300; ++i) {
+      std::string line;
+      const std::size_t length = engine() % 14;
+      for (std::size_t k = 0; k < length; ++k) line += alphabet[engine() % alphabet.size()];
+      lines.push_back(line);
+      if (engine() % 4 == 0) lines.push_back(line);  // the same line again
+    }
+    TextLines expected = lines;
+    std::stable_sort(expected.begin(), expected.end(), TextOrderLess);
+    SortLinesInTextOrder(lines);
+    ASSERT_EQ(lines, expected) << "round " << round;
+  }
 }
 
 // Scripted draws for the shuffle.
