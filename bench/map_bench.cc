@@ -1,0 +1,322 @@
+// Benchmark of whole map runs: time, peak memory, the floor of the placement work and the
+// line-scanning spacing test beside the indexed one.
+//
+// Every measurement runs in a child process of its own (this program started again with
+// --child), so that the peak memory of one run does not hide in that of another.
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mapgen/cluster.h"
+#include "mapgen/placement.h"
+#include "mapgen/random.h"
+#include "run/run.h"
+
+namespace quarnel {
+namespace {
+
+constexpr std::uint64_t kSeed = 20240611;
+
+// One map: the cluster size and the Trash count per race; the other counts stay at their
+// defaults (HW 1, DW 2, S 1, B 2, N 3, R 2), so a race has 11 + trash planets.
+struct Case {
+  const char* name;
+  const char* rc;
+  std::int32_t trash;
+};
+
+constexpr Case kCases[] = {
+    {"defaults", "25", 5},
+    {"100/race", "25", 89},
+    {"1000/race", "25", 989},
+    {"10000/race", "25", 9989},
+    {"80000/race", "25", 79989},
+    {"Rc 1000, 16/race", "1000", 5},
+    {"Rc 1000, 1000/race", "1000", 989},
+};
+
+std::int64_t Planets(const Case& c) { return 12 * (11 + std::int64_t{c.trash}); }
+
+// The program's generator (std::mt19937_64, the same draws) counting its real draws.
+class CountingSource final : public RandomSource {
+ public:
+  explicit CountingSource(std::uint64_t seed) : engine_(seed) {}
+  std::uint64_t NextBelow(std::uint64_t n) override {
+    if (n <= 1) return 0;
+    const std::uint64_t threshold = (0 - n) % n;
+    for (;;) {
+      const std::uint64_t r = engine_();
+      if (r >= threshold) return r % n;
+    }
+  }
+  double NextUnit() override {
+    ++reals;
+    return static_cast<double>(engine_() >> 11) * 0x1p-53;
+  }
+  std::uint64_t reals = 0;
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+class NullView final : public RunView {
+ public:
+  int Progress() override { return progress_; }
+  void SetProgress(int value) override { progress_ = value; }
+  void ProcessPendingMessages() override {}
+  void SetGameNameField(const std::string&) override {}
+  void ShowMessage(const std::string&) override {}
+
+ private:
+  int progress_ = 0;
+};
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+      return std::atol(line.c_str() + n + 1);
+    }
+  }
+  return -1;
+}
+
+// The processor time this process has used so far (user and system), in seconds. It is
+// what the tables compare: unlike the wall clock it does not count time lost to other
+// processes of a busy machine.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Child: one whole run of the case into `folder`; prints seconds, attempts, base and peak kB.
+int ChildRun(const Case& c, bool scan, const std::string& folder) {
+  RunFields fields;
+  fields.edit1 = "300";
+  fields.edit2 = c.rc;
+  fields.edit3 = "0.7";
+  fields.edit4 = "bench";
+  const std::int32_t spins[7] = {1, 2, 3, 1, 2, 2, c.trash};
+  std::copy(std::begin(spins), std::end(spins), fields.spin);
+  RunOptions options;
+  options.search = scan ? SpacingSearch::kScan : SpacingSearch::kIndexed;
+
+  CountingSource source(kSeed);
+  RandomSourceScope scope(&source);
+  NullView view;
+  RunLists lists;
+  const long base = StatusKb("VmRSS");
+  const double start = CpuSeconds();
+  Button2Run(fields, folder, view, lists, options);
+  const double seconds = CpuSeconds() - start;
+  const long peak = StatusKb("VmHWM");
+  // Every placement attempt draws an angle and a radius; each uninhabited planet draws its
+  // size and resources besides (every band and range of these cases is non-empty).
+  const std::int64_t uninhabited = 12 * (8 + std::int64_t{c.trash});
+  const std::uint64_t attempts = (source.reals - 2 * uninhabited) / 2;
+  std::printf("%.6f %llu %ld %ld\n", seconds, static_cast<unsigned long long>(attempts), base,
+              peak);
+  return 0;
+}
+
+// Child: the floor, `attempts` times two draws and the sine and cosine of a placement.
+int ChildFloor(std::uint64_t attempts) {
+  CountingSource source(kSeed);
+  RandomSourceScope scope(&source);
+  double sum = 0;
+  const double start = CpuSeconds();
+  for (std::uint64_t i = 0; i < attempts; ++i) {
+    const double angle = RandomReal(0, kFullTurn);
+    const double r = RandomReal(0, 21.875);
+    sum += (92.5 + PolarOffsetX(r, angle)) + (57.5 + PolarOffsetY(r, angle));
+  }
+  const double seconds = CpuSeconds() - start;
+  std::printf("%.6f %.1f\n", seconds, sum);
+  return 0;
+}
+
+// Runs this program again with `args`; the first line it prints, or "" when it failed.
+std::string RunChild(const std::string& self, const std::vector<std::string>& args,
+                     unsigned timeoutSeconds) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    alarm(timeoutSeconds);  // a run past its time is ended by SIGALRM
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(self.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+  return out.substr(0, out.find('\n'));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Measured {
+  bool ok = false;
+  double seconds = 0;
+  std::uint64_t attempts = 0;
+  long baseKb = 0, peakKb = 0;
+};
+
+Measured ParseRun(const std::string& line) {
+  Measured m;
+  unsigned long long attempts = 0;
+  m.ok = std::sscanf(line.c_str(), "%lf %llu %ld %ld", &m.seconds, &attempts, &m.baseKb,
+                     &m.peakKb) == 4;
+  m.attempts = attempts;
+  return m;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: quarnel_bench [--scan-budget SECONDS] [--only NAME]...\n"
+               "  Runs every case (or the named ones) in child processes and prints a table.\n"
+               "  The line-scanning run is tried while its predicted time stays within the\n"
+               "  budget (default 10 s; it is ended after four times the budget).\n");
+  return 2;
+}
+
+int Parent(const std::string& self, double budget, const std::vector<std::string>& only) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("quarnel-bench-" + std::to_string(getpid()));
+  std::printf("%-20s %8s %9s %9s %9s %7s %9s %8s %8s %7s %6s\n", "case", "planets", "att/pl",
+              "run s", "floor s", "/floor", "scan s", "scan/run", "peak MB", "B/pl", "same");
+  double lastScan = 0;
+  std::int64_t lastScanPlanets = 0;
+  for (const Case& c : kCases) {
+    if (!only.empty() && std::find(only.begin(), only.end(), c.name) == only.end()) continue;
+    const std::int64_t planets = Planets(c);
+    const std::string index = std::to_string(&c - kCases);
+    const std::filesystem::path fastDir = root / (index + "-indexed");
+    const std::filesystem::path scanDir = root / (index + "-scan");
+    std::filesystem::create_directories(fastDir);
+    std::filesystem::create_directories(scanDir);
+
+    const Measured run = ParseRun(
+        RunChild(self, {"--child", "run", index, "indexed", fastDir.string() + "/"}, 3600));
+    if (!run.ok) {
+      std::printf("%-20s run failed\n", c.name);
+      continue;
+    }
+    double floor = 0;
+    std::sscanf(RunChild(self, {"--child", "floor", std::to_string(run.attempts)}, 3600).c_str(),
+                "%lf", &floor);
+
+    // In crowded clusters the scan stops at the first planet nearer than the spacing, so
+    // it grows a little faster than the planets: it is tried while one and a half times
+    // the linear prediction from the last size stays within the budget.
+    const double predicted =
+        lastScanPlanets == 0 ? 0 : 1.5 * lastScan * double(planets) / double(lastScanPlanets);
+    Measured scan;
+    if (budget > 0 && predicted <= budget) {
+      scan = ParseRun(RunChild(self, {"--child", "run", index, "scan", scanDir.string() + "/"},
+                               static_cast<unsigned>(4 * budget + 1)));
+      if (scan.ok) {
+        lastScan = scan.seconds;
+        lastScanPlanets = planets;
+      } else {
+        lastScan = 1e9;  // it ran out of time: no larger size is tried
+        lastScanPlanets = planets;
+      }
+    }
+    std::string same = "-";
+    if (scan.ok) {
+      same = ReadFile(fastDir / "bench.rep") == ReadFile(scanDir / "bench.rep") ? "yes" : "NO";
+    }
+    const double peakMb = (run.peakKb - run.baseKb) / 1024.0;
+    const double perPlanet = (run.peakKb - run.baseKb) * 1024.0 / double(planets);
+    char scanText[32] = "-", ratioText[32] = "-";
+    if (scan.ok) {
+      std::snprintf(scanText, sizeof scanText, "%.3f", scan.seconds);
+      std::snprintf(ratioText, sizeof ratioText, "%.0fx", scan.seconds / run.seconds);
+    } else if (budget > 0 && predicted <= budget) {
+      std::snprintf(scanText, sizeof scanText, ">%.0f", 4 * budget);
+    }
+    std::printf("%-20s %8lld %9.1f %9.4f %9.4f %7.2f %9s %8s %8.1f %7.0f %6s\n", c.name,
+                static_cast<long long>(planets), double(run.attempts) / double(planets),
+                run.seconds, floor, floor > 0 ? run.seconds / floor : 0.0, scanText, ratioText,
+                peakMb, perPlanet, same.c_str());
+    std::fflush(stdout);
+    std::filesystem::remove_all(fastDir);
+    std::filesystem::remove_all(scanDir);
+  }
+  std::filesystem::remove_all(root);
+  std::printf(
+      "\nSeconds of processor time. att/pl: placement attempts per planet. floor: the same\n"
+      "attempts doing only the two draws (RandomReal) and the sine and cosine (PolarOffsetX,\n"
+      "PolarOffsetY). scan: the same run with the spacing test scanning the lines. peak MB, B/pl: "
+      "peak resident memory above the start of\n"
+      "the run, in all and per planet. same: the indexed and the scanning run wrote the same\n"
+      "report bytes from the same seed.\n");
+  return 0;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) {
+  using namespace quarnel;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--child") {
+    if (args[1] == "run" && args.size() == 5) {
+      const std::size_t index = std::stoul(args[2]);
+      if (index >= std::size(kCases)) return 2;
+      return ChildRun(kCases[index], args[3] == "scan", args[4]);
+    }
+    if (args[1] == "floor" && args.size() == 3) return ChildFloor(std::stoull(args[2]));
+    return Usage();
+  }
+  double budget = 10;
+  std::vector<std::string> only;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--scan-budget" && i + 1 < args.size()) {
+      budget = std::atof(args[++i].c_str());
+    } else if (args[i] == "--only" && i + 1 < args.size()) {
+      only.push_back(args[++i]);
+    } else {
+      return Usage();
+    }
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return Parent(self, budget, only);
+}
