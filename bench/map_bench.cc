@@ -284,10 +284,9 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
   std::printf(
       "\nSeconds of processor time. att/pl: placement attempts per planet. floor: the same\n"
       "attempts doing only the two draws (RandomReal) and the sine and cosine (PolarOffsetX,\n"
-      "PolarOffsetY). scan: the same run with the spacing test scanning the lines. peak MB, B/pl: "
-      "peak resident memory above the start of\n"
-      "the run, in all and per planet. same: the indexed and the scanning run wrote the same\n"
-      "report bytes from the same seed.\n");
+      "PolarOffsetY). scan: the same run with the spacing test scanning the lines. peak MB,\n"
+      "B/pl: peak resident memory above the start of the run, in all and per planet. same:\n"
+      "the indexed and the scanning run wrote the same report bytes from the same seed.\n");
   return 0;
 }
 
