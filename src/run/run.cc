@@ -174,11 +174,17 @@ void Button2Run(const RunFields& fields, const std::string& programFolder, RunVi
   const double size = s.SizeMap;
   const double q = size / 4, h = size / 2, t = size / 2 + size / 4;
   const double k = s.Kc * s.Rc;
-  const double centres[kRaces][2] = {
+  double centres[kRaces][2] = {
       {q + k, q - k}, {q - k, q + k}, {t - k, q - k}, {t + k, q + k},
       {t + k, t - k}, {t - k, t + k}, {q + k, t + k}, {q - k, t - k},
       {h + k, h},     {h - k, h},     {k, 0},         {-k, 0},
   };
+  // With a zero k, -k is -0.0, which would be written "-0.00" beside its partner's "0.00".
+  // Adding +0.0 turns -0.0 into 0.0 and leaves every other value as it is.
+  for (auto& centre : centres) {
+    centre[0] += 0.0;
+    centre[1] += 0.0;
+  }
 
   // 7. The clusters. A large cluster takes a while, so the window gets its messages between
   // planets too. The lines are moved, not copied, into the planet list.

@@ -278,6 +278,24 @@ TEST(RunTest, NegativeKcSwapsThePairs) {
   EXPECT_NE(ReadBytes(dir.Path("Quarnel.ini")).find("Kc=-0.7000\r\n"), std::string::npos);
 }
 
+TEST(RunTest, ZeroKcPutsBothClustersOfAPairOnOneCentre) {
+  // -k of a zero k is -0.0; the centre is still written "0.00", like its partner's.
+  for (const char* kc : {"0", "-0"}) {
+    TempDir dir;
+    FakeView view;
+    RunLists lists;
+    RunFields fields = DefaultFields();
+    fields.edit3 = kc;
+    Button2Run(fields, dir.Folder(), view, lists);
+    constexpr Centre kShared[12] = {
+        {"75.00", "75.00"},   {"75.00", "75.00"},   {"225.00", "75.00"},  {"225.00", "75.00"},
+        {"225.00", "225.00"}, {"225.00", "225.00"}, {"75.00", "225.00"},  {"75.00", "225.00"},
+        {"150.00", "150.00"}, {"150.00", "150.00"}, {"0.00", "0.00"},     {"0.00", "0.00"},
+    };
+    ExpectWorldsAtCentres(lists.report, kShared, "HW-");
+  }
+}
+
 TEST(RunTest, FieldTextsThatAreNotNumbersTakeTheDefaults) {
   struct {
     const char *edit1, *edit2, *edit3;
