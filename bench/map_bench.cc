@@ -47,6 +47,7 @@ constexpr Case kCases[] = {
     {"1000/race", "25", 989},
     {"10000/race", "25", 9989},
     {"80000/race", "25", 79989},
+    {"at the limit", "25", 83333 - 11},  // 999,996 planets, the most a run makes
     {"Rc 1000, 16/race", "1000", 5},
     {"Rc 1000, 1000/race", "1000", 989},
 };
@@ -138,6 +139,32 @@ int ChildRun(const Case& c, bool scan, const std::string& folder) {
   std::printf("%.6f %llu %ld %ld\n", seconds, static_cast<unsigned long long>(attempts), base,
               peak);
   return 0;
+}
+
+// Child: a run of one planet per race more than the limit allows into `folder`; it must be
+// refused before anything is generated, and no report written. Prints what happened.
+int ChildOverLimit(const std::string& folder) {
+  const std::int32_t trash = static_cast<std::int32_t>(kMaxPlanets / 12 + 1 - 11);
+  RunFields fields;
+  fields.edit1 = "300";
+  fields.edit2 = "25";
+  fields.edit3 = "0.7";
+  fields.edit4 = "bench";
+  const std::int32_t spins[7] = {1, 2, 3, 1, 2, 2, trash};
+  std::copy(std::begin(spins), std::end(spins), fields.spin);
+  NullView view;
+  RunLists lists;
+  try {
+    Button2Run(fields, folder, view, lists);
+  } catch (const RunError& e) {
+    const bool nothing = !std::filesystem::exists(folder + "bench.rep") && lists.planets.empty() &&
+                         view.Progress() == 0;
+    std::printf("%s %lld\n", nothing ? "refused" : "refused-but-wrote",
+                static_cast<long long>(12 * (11 + std::int64_t{trash})));
+    return nothing ? 0 : 1;
+  }
+  std::printf("ran\n");
+  return 1;
 }
 
 // Child: the floor, `attempts` times two draws and the sine and cosine of a placement.
@@ -280,14 +307,26 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
     std::filesystem::remove_all(fastDir);
     std::filesystem::remove_all(scanDir);
   }
+  bool refusedRight = true;
+  if (only.empty() || std::find(only.begin(), only.end(), "over the limit") != only.end()) {
+    const std::filesystem::path overDir = root / "over-limit";
+    std::filesystem::create_directories(overDir);
+    const std::string result = RunChild(self, {"--child", "over", overDir.string() + "/"}, 60);
+    refusedRight = result.rfind("refused ", 0) == 0;
+    std::printf("%-20s %8s %s\n", "over the limit",
+                result.empty() ? "-" : result.substr(result.find(' ') + 1).c_str(),
+                refusedRight ? "refused before any cluster, no report written"
+                             : ("NOT REFUSED AS IT SHOULD BE: " + result).c_str());
+  }
   std::filesystem::remove_all(root);
   std::printf(
       "\nSeconds of processor time. att/pl: placement attempts per planet. floor: the same\n"
       "attempts doing only the two draws (RandomReal) and the sine and cosine (PolarOffsetX,\n"
       "PolarOffsetY). scan: the same run with the spacing test scanning the lines. peak MB,\n"
       "B/pl: peak resident memory above the start of the run, in all and per planet. same:\n"
-      "the indexed and the scanning run wrote the same report bytes from the same seed.\n");
-  return 0;
+      "the indexed and the scanning run wrote the same report bytes from the same seed.\n"
+      "at the limit: the largest map a run makes; over the limit: one planet per race more.\n");
+  return refusedRight ? 0 : 1;
 }
 
 }  // namespace
@@ -303,6 +342,7 @@ int main(int argc, char** argv) {
       return ChildRun(kCases[index], args[3] == "scan", args[4]);
     }
     if (args[1] == "floor" && args.size() == 3) return ChildFloor(std::stoull(args[2]));
+    if (args[1] == "over" && args.size() == 3) return ChildOverLimit(args[2]);
     return Usage();
   }
   double budget = 10;
