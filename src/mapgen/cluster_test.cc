@@ -12,6 +12,7 @@
 #include "mapgen/placement.h"
 #include "mapgen/random.h"
 #include "mapgen/scripted_random.h"
+#include "mapgen/spacing_guard.h"
 #include "report/lines.h"
 #include "text/text.h"
 
@@ -24,18 +25,8 @@ constexpr double kFullTurn = 6.283185307179586;
 
 // Keeps the module's spacings as they were before the test.
 class ClusterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_world_ = WorldSpacing;
-    saved_planet_ = PlanetSpacing;
-  }
-  void TearDown() override {
-    WorldSpacing = saved_world_;
-    PlanetSpacing = saved_planet_;
-  }
-
  private:
-  double saved_world_ = 0, saved_planet_ = 0;
+  testing::SpacingGuard spacings_;
 };
 
 std::string Prefix(const std::string& line) {
