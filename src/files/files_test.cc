@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 
 namespace quarnel {
 namespace {
 
+using testing::FaultsWith;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -42,24 +44,22 @@ TEST(ReplaceFileTest, StreamedWritesArriveInOrder) {
 }
 
 TEST(ReplaceFileTest, EveryInjectedFaultKeepsTheOldFile) {
-  auto with = [](auto set) {
-    FileFaults f;
-    set(f);
-    return f;
-  };
   struct Case {
     const char* what;
     FileFaults faults;
     ReplaceStatus expected;
   } cases[] = {
-      {"create", with([](FileFaults& f) { f.fail_create = true; }), ReplaceStatus::kCannotCreate},
-      {"write at 0", with([](FileFaults& f) { f.fail_write_at = 0; }), ReplaceStatus::kWriteFailed},
-      {"write at 70000", with([](FileFaults& f) { f.fail_write_at = 70000; }),
+      {"create", FaultsWith([](FileFaults& f) { f.fail_create = true; }),
+       ReplaceStatus::kCannotCreate},
+      {"write at 0", FaultsWith([](FileFaults& f) { f.fail_write_at = 0; }),
        ReplaceStatus::kWriteFailed},
-      {"write at last byte", with([](FileFaults& f) { f.fail_write_at = 99999; }),
+      {"write at 70000", FaultsWith([](FileFaults& f) { f.fail_write_at = 70000; }),
        ReplaceStatus::kWriteFailed},
-      {"sync", with([](FileFaults& f) { f.fail_sync = true; }), ReplaceStatus::kWriteFailed},
-      {"rename", with([](FileFaults& f) { f.fail_rename = true; }), ReplaceStatus::kWriteFailed},
+      {"write at last byte", FaultsWith([](FileFaults& f) { f.fail_write_at = 99999; }),
+       ReplaceStatus::kWriteFailed},
+      {"sync", FaultsWith([](FileFaults& f) { f.fail_sync = true; }), ReplaceStatus::kWriteFailed},
+      {"rename", FaultsWith([](FileFaults& f) { f.fail_rename = true; }),
+       ReplaceStatus::kWriteFailed},
   };
   for (auto& c : cases) {
     TempDir dir;

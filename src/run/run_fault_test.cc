@@ -13,12 +13,15 @@
 
 #include "files/files.h"
 #include "mapgen/random.h"
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 #include "testing/tmpfs_mount.h"
 
 namespace quarnel {
 namespace {
 
+using testing::FaultsWith;
+using testing::FileErrorOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::TmpfsMount;
@@ -63,22 +66,9 @@ std::string ReportOfRun(const RunFields& fields, std::uint64_t seed) {
   return ReadBytes(dir.Path("Kesmor1.rep"));
 }
 
-// Faults made by `set` on a fresh FileFaults.
-template <typename Set>
-FileFaults With(Set set) {
-  FileFaults faults;
-  set(faults);
-  return faults;
-}
-
 // The message SaveReport fails with, or "" when it succeeds.
 std::string SaveError(const std::string& path, const TextLines& report) {
-  try {
-    SaveReport(path, report);
-  } catch (const FileError& e) {
-    return e.what();
-  }
-  return "";
+  return FileErrorOf([&] { SaveReport(path, report); });
 }
 
 TEST(ReportFaultTest, SaveFailingAtAnyByteKeepsTheOlderReport) {
@@ -114,9 +104,9 @@ TEST(ReportFaultTest, SaveFailingAtAnyByteKeepsTheOlderReport) {
     FileFaults faults;
     bool cannot_create;
   } cases[] = {
-      {"create", With([](FileFaults& f) { f.fail_create = true; }), true},
-      {"sync", With([](FileFaults& f) { f.fail_sync = true; }), false},
-      {"rename", With([](FileFaults& f) { f.fail_rename = true; }), false},
+      {"create", FaultsWith([](FileFaults& f) { f.fail_create = true; }), true},
+      {"sync", FaultsWith([](FileFaults& f) { f.fail_sync = true; }), false},
+      {"rename", FaultsWith([](FileFaults& f) { f.fail_rename = true; }), false},
   };
   for (auto& c : cases) {
     TempDir dir;
@@ -181,12 +171,9 @@ TEST(ReportFaultTest, RunWhoseSaveFailsKeepsTheOlderReport) {
     SeedRandom(kSeed);
     {
       FileFaultScope scope(&faults);
-      try {
-        Button2Run(Fields(5), dir.Folder(), view, lists);
-        ADD_FAILURE() << "no error at " << at;
-      } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Stream write error") << "at " << at;
-      }
+      EXPECT_EQ(FileErrorOf([&] { Button2Run(Fields(5), dir.Folder(), view, lists); }),
+                "Stream write error")
+          << "at " << at;
     }
     EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), kOlderReport) << "at " << at;
     EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n") << "at " << at;
@@ -212,12 +199,8 @@ TEST(ReportFaultTest, FullFileSystemKeepsTheOlderReport) {
   const std::string older = ReadBytes(path);
   ASSERT_FALSE(older.empty());
 
-  try {
-    Button2Run(Fields(kManyTrash), folder + "/", view, lists);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Stream write error");
-  }
+  EXPECT_EQ(FileErrorOf([&] { Button2Run(Fields(kManyTrash), folder + "/", view, lists); }),
+            "Stream write error");
   EXPECT_TRUE(ReadBytes(path) == older);  // (no diff of whole reports on failure)
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -10,6 +10,7 @@
 
 #include "files/files.h"
 #include "settings/settings.h"
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 #include "testing/tmpfs_mount.h"
 
@@ -17,6 +18,7 @@ namespace quarnel {
 namespace {
 
 using namespace std::string_literals;
+using testing::FaultsWith;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::TmpfsMount;
@@ -27,25 +29,12 @@ const std::string kOlderFile =
     "; kept by hand\r\n[Tavi-10]\r\nNameGame=\xC8\xE3\xF0\xE0\r\nSizeMap=512\rRc=30.00\n"
     "[Other]\r\nKey=1\r\n[Tavi-10]\r\nCountT=9";
 
-// Faults made by `set` on a fresh FileFaults.
-template <typename Set>
-FileFaults With(Set set) {
-  FileFaults faults;
-  set(faults);
-  return faults;
-}
-
 FileFaults WriteFailsAt(std::uint64_t at) {
-  return With([at](FileFaults& f) { f.fail_write_at = at; });
+  return FaultsWith([at](FileFaults& f) { f.fail_write_at = at; });
 }
 
 std::string StoreError(const std::string& folder, const Settings& settings) {
-  try {
-    StoreSettings(folder, settings);
-  } catch (const FileError& e) {
-    return e.what();
-  }
-  return "";
+  return testing::FileErrorOf([&] { StoreSettings(folder, settings); });
 }
 
 TEST(SettingsFaultTest, FailedWriteAnywhereKeepsTheOlderFile) {
@@ -57,13 +46,13 @@ TEST(SettingsFaultTest, FailedWriteAnywhereKeepsTheOlderFile) {
     const char* name;
     FileFaults faults;
   } cases[] = {
-      {"create", With([](FileFaults& f) { f.fail_create = true; })},
+      {"create", FaultsWith([](FileFaults& f) { f.fail_create = true; })},
       {"write at 0", WriteFailsAt(0)},
       {"write at 1", WriteFailsAt(1)},
       {"write in the middle", WriteFailsAt(new_size / 2)},
       {"write at the last byte", WriteFailsAt(new_size - 1)},
-      {"sync", With([](FileFaults& f) { f.fail_sync = true; })},
-      {"rename", With([](FileFaults& f) { f.fail_rename = true; })},
+      {"sync", FaultsWith([](FileFaults& f) { f.fail_sync = true; })},
+      {"rename", FaultsWith([](FileFaults& f) { f.fail_rename = true; })},
   };
   for (auto& c : cases) {
     TempDir dir;

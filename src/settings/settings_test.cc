@@ -6,18 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "files/files.h"
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
+#include "testing/tmpfs_mount.h"
 
 namespace quarnel {
 namespace {
 
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::TmpfsMount;
 using testing::WriteBytes;
 
 constexpr const char* kDefaultFile =
@@ -50,12 +52,7 @@ void ExpectSame(const Settings& a, const Settings& b) {
 
 // The message StoreSettings fails with, or "" when it succeeds.
 std::string StoreError(const std::string& folder, const Settings& settings) {
-  try {
-    StoreSettings(folder, settings);
-  } catch (const FileError& e) {
-    return e.what();
-  }
-  return "";
+  return testing::FileErrorOf([&] { StoreSettings(folder, settings); });
 }
 
 TEST(SettingsTest, NoFileLoadsDefaultsAndStoreCreatesTheDefaultFile) {
@@ -250,30 +247,10 @@ TEST(SettingsTest, UnwritableFolderFailsAndCreatesNothing) {
   EXPECT_EQ(dir.Listing(), "");
 }
 
-// A read-only file system mounted over a folder of the test, and taken away again.
-class ReadOnlyMount {
- public:
-  explicit ReadOnlyMount(const std::string& folder) : folder_(folder) {
-    ::mkdir(folder_.c_str(), 0755);
-    mounted_ = ::mount("quarnel-test", folder_.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~ReadOnlyMount() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
 TEST(SettingsTest, ReadOnlyFileSystemFailsAndCreatesNothing) {
   TempDir dir;
   const std::string folder = dir.Path("ro");
-  ReadOnlyMount mount(folder);
+  TmpfsMount mount(folder, "", MS_RDONLY);
   if (!mount.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << mount.error();
   EXPECT_EQ(StoreError(folder + "/", Settings{}), "Unable to write to " + folder + "/Quarnel.ini");
   EXPECT_NE(::access((folder + "/Quarnel.ini").c_str(), F_OK), 0);

@@ -13,7 +13,8 @@ namespace quarnel::testing {
 
 class TmpfsMount {
  public:
-  // Mounts over `folder` (made if missing) with the mount options, e.g. "size=64k".
+  // Mounts over `folder` (made if missing) with the mount options, e.g. "size=64k", and the
+  // mount flags, e.g. MS_RDONLY for a read-only file system.
   TmpfsMount(const std::string& folder, const std::string& options, unsigned long flags = 0)
       : folder_(folder) {
     ::mkdir(folder_.c_str(), 0755);
