@@ -19,11 +19,13 @@
 #include "files/files.h"
 #include "mapgen/random.h"
 #include "settings/settings.h"
+#include "testing/file_faults.h"
 #include "testing/temp_dir.h"
 
 namespace quarnel {
 namespace {
 
+using testing::FileErrorOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -58,6 +60,16 @@ RunFields DefaultFields() {
   std::copy(std::begin(spins), std::end(spins), f.spin);
   return f;
 }
+
+// A run of `fields` in a fresh folder: the folder, what the window saw and the lists it left.
+struct FreshRun {
+  explicit FreshRun(const RunFields& fields, const RunOptions& options = {}) {
+    Button2Run(fields, dir.Folder(), view, lists, options);
+  }
+  TempDir dir;
+  FakeView view;
+  RunLists lists;
+};
 
 std::vector<int> FullProgress() {
   std::vector<int> p;
@@ -233,66 +245,54 @@ TEST(RunTest, RunsWithoutPlanets) {
       {"25", -1, -3, "-2500.00 -2500.00 -4 0.00 -2.50"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    FakeView view;
-    RunLists lists;
     RunFields fields = DefaultFields();
     fields.edit2 = c.rc;
     fields.spin[0] = c.hw;
     fields.spin[1] = c.dw;
-    Button2Run(fields, dir.Folder(), view, lists);
+    const FreshRun run(fields);
 
-    EXPECT_TRUE(lists.planets.empty()) << c.rc << " " << c.hw << " " << c.dw;
-    const auto file = ReportFileLines(dir.Path("Kesmor1.rep"));
+    EXPECT_TRUE(run.lists.planets.empty()) << c.rc << " " << c.hw << " " << c.dw;
+    const auto file = ReportFileLines(run.dir.Path("Kesmor1.rep"));
     ASSERT_EQ(file.size(), 6u + 3 + 12) << c.rc << " " << c.hw << " " << c.dw;
     EXPECT_EQ(file[4], "Size: 300 Planets: 0 Players: 12");
     EXPECT_EQ(file[20], PlayerLineOf(12, c.playerValues));
-    EXPECT_EQ(view.progressSeen, FullProgress());
-    EXPECT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(run.view.progressSeen, FullProgress());
+    EXPECT_EQ(run.view.messages.size(), 1u);
   }
 }
 
 TEST(RunTest, DaughterWorldsWithoutHomeWorlds) {
-  TempDir dir;
-  FakeView view;
-  RunLists lists;
   RunFields fields = DefaultFields();
   fields.spin[0] = 0;
   fields.spin[1] = 2;
-  Button2Run(fields, dir.Folder(), view, lists);
-  EXPECT_EQ(lists.planets.size(), 12u * 15);
-  ExpectWorldsAtCentres(lists.report, kDefaultCentres, "DW-");
-  EXPECT_EQ(lists.report[9], PlayerLineOf(1, "1000.00 1000.00 2 0.00 1.00"));
+  const FreshRun run(fields);
+  EXPECT_EQ(run.lists.planets.size(), 12u * 15);
+  ExpectWorldsAtCentres(run.lists.report, kDefaultCentres, "DW-");
+  EXPECT_EQ(run.lists.report[9], PlayerLineOf(1, "1000.00 1000.00 2 0.00 1.00"));
 }
 
 TEST(RunTest, NegativeKcSwapsThePairs) {
-  TempDir dir;
-  FakeView view;
-  RunLists lists;
   RunFields fields = DefaultFields();
   fields.edit3 = "-0.7";
-  Button2Run(fields, dir.Folder(), view, lists);
+  const FreshRun run(fields);
   Centre swapped[12];
   for (int i = 0; i < 12; ++i) swapped[i] = kDefaultCentres[i ^ 1];
-  ExpectWorldsAtCentres(lists.report, swapped, "HW-");
-  EXPECT_NE(ReadBytes(dir.Path("Quarnel.ini")).find("Kc=-0.7000\r\n"), std::string::npos);
+  ExpectWorldsAtCentres(run.lists.report, swapped, "HW-");
+  EXPECT_NE(ReadBytes(run.dir.Path("Quarnel.ini")).find("Kc=-0.7000\r\n"), std::string::npos);
 }
 
 TEST(RunTest, ZeroKcPutsBothClustersOfAPairOnOneCentre) {
   // -k of a zero k is -0.0; the centre is still written "0.00", like its partner's.
   for (const char* kc : {"0", "-0"}) {
-    TempDir dir;
-    FakeView view;
-    RunLists lists;
     RunFields fields = DefaultFields();
     fields.edit3 = kc;
-    Button2Run(fields, dir.Folder(), view, lists);
+    const FreshRun run(fields);
     constexpr Centre kShared[12] = {
-        {"75.00", "75.00"},   {"75.00", "75.00"},   {"225.00", "75.00"},  {"225.00", "75.00"},
-        {"225.00", "225.00"}, {"225.00", "225.00"}, {"75.00", "225.00"},  {"75.00", "225.00"},
-        {"150.00", "150.00"}, {"150.00", "150.00"}, {"0.00", "0.00"},     {"0.00", "0.00"},
+        {"75.00", "75.00"},   {"75.00", "75.00"},   {"225.00", "75.00"}, {"225.00", "75.00"},
+        {"225.00", "225.00"}, {"225.00", "225.00"}, {"75.00", "225.00"}, {"75.00", "225.00"},
+        {"150.00", "150.00"}, {"150.00", "150.00"}, {"0.00", "0.00"},    {"0.00", "0.00"},
     };
-    ExpectWorldsAtCentres(lists.report, kShared, "HW-");
+    ExpectWorldsAtCentres(run.lists.report, kShared, "HW-");
   }
 }
 
@@ -313,22 +313,19 @@ TEST(RunTest, FieldTextsThatAreNotNumbersTakeTheDefaults) {
        "536870911.75 536870911.75"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    FakeView view;
-    RunLists lists;
     RunFields fields = DefaultFields();
     fields.edit1 = c.edit1;
     fields.edit2 = c.edit2;
     fields.edit3 = c.edit3;
-    Button2Run(fields, dir.Folder(), view, lists);
-    const std::string ini = ReadBytes(dir.Path("Quarnel.ini"));
+    const FreshRun run(fields);
+    const std::string ini = ReadBytes(run.dir.Path("Quarnel.ini"));
     for (const char* line : {c.sizeLine, c.rcLine, c.kcLine}) {
       EXPECT_NE(ini.find(std::string(line) + "\r\n"), std::string::npos) << c.edit1 << " " << line;
     }
     const std::string size = std::string(c.sizeLine).substr(8);
-    EXPECT_EQ(lists.report[4], "Size: " + size + " Planets: 192 Players: 12") << c.edit1;
+    EXPECT_EQ(run.lists.report[4], "Size: " + size + " Planets: 192 Players: 12") << c.edit1;
     int found = 0;
-    for (const auto& line : Block(lists.report, "Race001")) {
+    for (const auto& line : Block(run.lists.report, "Race001")) {
       if ((Word(line, 2) + " " + Word(line, 3)) == c.race1Centre) ++found;
     }
     EXPECT_EQ(found, 1) << c.edit1 << " " << c.edit2 << " " << c.edit3;
@@ -348,22 +345,19 @@ TEST(RunTest, GameNameGivesTheReportFile) {
        "Orbivex " + cyrillic + " FULL Report Turn 0 ", ""},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    FakeView view;
-    RunLists lists;
     RunFields fields = DefaultFields();
     fields.edit4 = c.edit4;
-    Button2Run(fields, dir.Folder(), view, lists);
-    const std::string path = dir.Folder() + c.fileName;
-    EXPECT_EQ(dir.Listing(), "Quarnel.ini\n" + c.fileName + "\n") << c.edit4;
+    const FreshRun run(fields);
+    const std::string path = run.dir.Folder() + c.fileName;
+    EXPECT_EQ(run.dir.Listing(), "Quarnel.ini\n" + c.fileName + "\n") << c.edit4;
     const auto file = ReportFileLines(path);
     ASSERT_FALSE(file.empty()) << c.edit4;
     EXPECT_EQ(file[0], c.title);
-    EXPECT_THAT(view.messages, ::testing::ElementsAre("Ok. -> " + path));
+    EXPECT_THAT(run.view.messages, ::testing::ElementsAre("Ok. -> " + path));
     if (c.nameField.empty()) {
-      EXPECT_TRUE(view.nameField.empty()) << c.edit4;
+      EXPECT_TRUE(run.view.nameField.empty()) << c.edit4;
     } else {
-      EXPECT_THAT(view.nameField, ::testing::ElementsAre(c.nameField));
+      EXPECT_THAT(run.view.nameField, ::testing::ElementsAre(c.nameField));
     }
   }
 }
@@ -384,12 +378,9 @@ TEST(RunTest, UnwritableSettingsFileEndsTheRunBeforeAnyCluster) {
     FakeView view;
     RunLists lists;
     lists.planets = {"1 0 0 old <\\Race001\\>"};
-    try {
-      Button2Run(DefaultFields(), dir.Folder(), view, lists);
-      ADD_FAILURE() << "no error, read-only file " << readOnlyFile;
-    } catch (const FileError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini);
-    }
+    EXPECT_EQ(FileErrorOf([&] { Button2Run(DefaultFields(), dir.Folder(), view, lists); }),
+              "Unable to write to " + ini)
+        << "read-only file " << readOnlyFile;
     EXPECT_EQ(view.progressSeen, std::vector<int>{0});
     EXPECT_TRUE(lists.planets.empty());
     EXPECT_TRUE(lists.report.empty());
@@ -405,12 +396,8 @@ TEST(RunTest, ReportThatCannotBeCreated) {
   std::filesystem::create_directory(path);
   FakeView view;
   RunLists lists;
-  try {
-    Button2Run(DefaultFields(), dir.Folder(), view, lists);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
-  }
+  EXPECT_EQ(FileErrorOf([&] { Button2Run(DefaultFields(), dir.Folder(), view, lists); }),
+            "Cannot create file " + path);
   EXPECT_EQ(view.progress, 80);
   EXPECT_TRUE(view.messages.empty());
   EXPECT_NE(ReadBytes(dir.Path("Quarnel.ini")).find("CountT=5\r\n"), std::string::npos);
@@ -425,12 +412,8 @@ TEST(RunTest, FailedWriteLeavesTheOlderReport) {
   FileFaultScope scope(&faults);
   FakeView view;
   RunLists lists;
-  try {
-    Button2Run(DefaultFields(), dir.Folder(), view, lists);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Stream write error");
-  }
+  EXPECT_EQ(FileErrorOf([&] { Button2Run(DefaultFields(), dir.Folder(), view, lists); }),
+            "Stream write error");
   EXPECT_EQ(ReadBytes(path), "older report\r\n");
   EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");
   EXPECT_EQ(view.progress, 80);
@@ -478,15 +461,12 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnyCluster) {
       {"25", {1, 2, 3, 1, 2, 2, std::numeric_limits<std::int32_t>::min()}},
   };
   for (const auto& c : allowed) {
-    TempDir dir;
-    FakeView view;
-    RunLists lists;
     RunFields fields = DefaultFields();
     fields.edit2 = c.rc;
     std::copy(std::begin(c.spin), std::end(c.spin), fields.spin);
-    Button2Run(fields, dir.Folder(), view, lists);
-    EXPECT_EQ(view.progress, 100) << c.rc;
-    EXPECT_EQ(view.messages.size(), 1u) << c.rc;
+    const FreshRun run(fields);
+    EXPECT_EQ(run.view.progress, 100) << c.rc;
+    EXPECT_EQ(run.view.messages.size(), 1u) << c.rc;
   }
 }
 
@@ -514,8 +494,6 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
       RunLists lists[2];
       const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
       for (int i = 0; i < 2; ++i) {
-        TempDir dir;
-        FakeView view;
         RunFields fields = DefaultFields();
         fields.edit1 = c.size;
         fields.edit2 = c.rc;
@@ -524,8 +502,9 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
         RunOptions options;
         options.search = searches[i];
         SeedRandom(seed);
-        Button2Run(fields, dir.Folder(), view, lists[i], options);
-        reports[i] = ReadBytes(dir.Folder() + "Kesmor1.rep");
+        const FreshRun run(fields, options);
+        reports[i] = ReadBytes(run.dir.Folder() + "Kesmor1.rep");
+        lists[i] = run.lists;
       }
       const std::string label = std::string("size ") + c.size + " rc " + c.rc + " kc " + c.kc +
                                 " T " + std::to_string(c.spin[6]) + " seed " + std::to_string(seed);
