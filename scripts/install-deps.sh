@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-apps imagemagick
+  xvfb x11-apps imagemagick fonts-dejavu-core
   locales
 )
 
