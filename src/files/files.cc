@@ -119,8 +119,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return std::move(content).str();
 }
 
-ReplaceStatus ReplaceFile(const std::string& path,
-                          const std::function<void(FileSink&)>& produce) {
+ReplaceStatus ReplaceFile(const std::string& path, const std::function<void(FileSink&)>& produce) {
   if (g_faults) ++g_faults->replace_calls;
   const std::string target = ResolveTarget(path);
 
@@ -178,7 +177,8 @@ std::string Cp1251ToUtf8(std::string_view text) {
   iconv_t cd = ::iconv_open("UTF-8", "WINDOWS-1251");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     // No converter: keep ASCII, mark the rest.
-    for (unsigned char c : text) out += c < 128 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
+    for (unsigned char c : text)
+      out += c < 128 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
     return out;
   }
   std::string input(text);

@@ -40,19 +40,18 @@ enum class ReplaceStatus {
 // untouched and no temporary file is left. An existing file without write permission (no
 // write bit, or not writable for this user) is refused with kCannotCreate. The new file
 // keeps the old file's permission bits.
-ReplaceStatus ReplaceFile(const std::string& path,
-                          const std::function<void(FileSink&)>& produce);
+ReplaceStatus ReplaceFile(const std::string& path, const std::function<void(FileSink&)>& produce);
 
 // ReplaceFile with a ready content.
 ReplaceStatus ReplaceFile(const std::string& path, std::string_view content);
 
 // Faults for tests to inject into ReplaceFile; in effect while a FileFaultScope lives.
 struct FileFaults {
-  bool fail_create = false;                       // making the temporary file fails
-  std::optional<std::uint64_t> fail_write_at;     // writing fails once this many bytes are out
-  bool fail_sync = false;                         // flushing to disk fails
-  bool fail_rename = false;                       // the final rename fails
-  int replace_calls = 0;                          // counts ReplaceFile calls while in effect
+  bool fail_create = false;                    // making the temporary file fails
+  std::optional<std::uint64_t> fail_write_at;  // writing fails once this many bytes are out
+  bool fail_sync = false;                      // flushing to disk fails
+  bool fail_rename = false;                    // the final rename fails
+  int replace_calls = 0;                       // counts ReplaceFile calls while in effect
 };
 
 class FileFaultScope {

@@ -132,7 +132,10 @@ TEST(Cp1251ToUtf8Test, ConvertsCyrillicAndMarksTheUnmappedByte) {
       {"Kesmor1", "Kesmor1"},
       {"\xCA\xE0\xF0\xF2\xE0", "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0"},  // "Карта"
       {"\xB8", "\xD1\x91"},                                                  // ё
-      {"a\x98" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\x98"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const auto& c : cases) EXPECT_EQ(Cp1251ToUtf8(c.in), c.out) << c.in;
 }

@@ -1,14 +1,14 @@
 // Test helper: a fresh folder that is removed with everything in it at the end of the test.
 #pragma once
 
+#include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <algorithm>
-#include <unistd.h>
 
 namespace quarnel::testing {
 
