@@ -112,6 +112,15 @@ TForm1::TForm1(std::string programFolder, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::BuildControls() {
+  BuildFrame();
+  BuildSettingsFields();
+  SetFocusOrder();
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  resize(sizeHint().expandedTo(QSize(475, 0)));
+}
+
+// The panels, with the button strip at the top and the gauge strip at the bottom.
+void TForm1::BuildFrame() {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Карта в формате отчетов Orbivex"));
 
@@ -167,7 +176,9 @@ void TForm1::BuildControls() {
   panel6->setContentsMargins(8, 2, 8, 2);
   panel6->addWidget(Gauge1);
   panel6->addStretch(1);
+}
 
+void TForm1::BuildSettingsFields() {
   // The settings fields: size and name, cluster size and pair coefficient, then the counts.
   Label1 = MakeLabel("Label1", QStringLiteral("Размер Карты = "), GroupBox1);
   Label2 = MakeLabel("Label2", QStringLiteral("Размер Кластера = "), GroupBox1);
@@ -253,7 +264,9 @@ void TForm1::BuildControls() {
   group->addWidget(Label4);
   group->addLayout(counts);
   group->addStretch(1);
+}
 
+void TForm1::SetFocusOrder() {
   QWidget::setTabOrder(Button2, Edit1);
   QWidget::setTabOrder(Edit1, Edit2);
   QWidget::setTabOrder(Edit2, Edit3);
@@ -266,9 +279,6 @@ void TForm1::BuildControls() {
   QWidget::setTabOrder(SpinEdit6, SpinEdit7);
   QWidget::setTabOrder(SpinEdit7, Edit4);
   Button2->setFocus();
-
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  resize(sizeHint().expandedTo(QSize(475, 0)));
 }
 
 void TForm1::FormCreate() {

@@ -75,6 +75,11 @@ class TForm1 : public QWidget, private RunView {
 
  private:
   void BuildControls();
+  void BuildFrame();
+  // The group box: the size and name fields, the pair coefficient and the planet counts.
+  void BuildSettingsFields();
+  // Focus on Button2, then the fields in the order of the design.
+  void SetFocusOrder();
   void FormCreate();
   // Closing is always allowed; nothing is stored.
   bool FormCloseQuery();
