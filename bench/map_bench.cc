@@ -111,15 +111,22 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Child: one whole run of the case into `folder`; prints seconds, attempts, base and peak kB.
-int ChildRun(const Case& c, bool scan, const std::string& folder) {
+// The window's fields of a map of cluster size rc with `trash` Trash planets per race and
+// the other counts at their defaults, named "bench".
+RunFields FieldsFor(const char* rc, std::int32_t trash) {
   RunFields fields;
   fields.edit1 = "300";
-  fields.edit2 = c.rc;
+  fields.edit2 = rc;
   fields.edit3 = "0.7";
   fields.edit4 = "bench";
-  const std::int32_t spins[7] = {1, 2, 3, 1, 2, 2, c.trash};
+  const std::int32_t spins[7] = {1, 2, 3, 1, 2, 2, trash};
   std::copy(std::begin(spins), std::end(spins), fields.spin);
+  return fields;
+}
+
+// Child: one whole run of the case into `folder`; prints seconds, attempts, base and peak kB.
+int ChildRun(const Case& c, bool scan, const std::string& folder) {
+  const RunFields fields = FieldsFor(c.rc, c.trash);
   RunOptions options;
   options.search = scan ? SpacingSearch::kScan : SpacingSearch::kIndexed;
 
@@ -145,18 +152,12 @@ int ChildRun(const Case& c, bool scan, const std::string& folder) {
 // refused before anything is generated, and no report written. Prints what happened.
 int ChildOverLimit(const std::string& folder) {
   const std::int32_t trash = static_cast<std::int32_t>(kMaxPlanets / 12 + 1 - 11);
-  RunFields fields;
-  fields.edit1 = "300";
-  fields.edit2 = "25";
-  fields.edit3 = "0.7";
-  fields.edit4 = "bench";
-  const std::int32_t spins[7] = {1, 2, 3, 1, 2, 2, trash};
-  std::copy(std::begin(spins), std::end(spins), fields.spin);
+  const RunFields fields = FieldsFor("25", trash);
   NullView view;
   RunLists lists;
   try {
     Button2Run(fields, folder, view, lists);
-  } catch (const RunError& e) {
+  } catch (const RunError&) {
     const bool nothing = !std::filesystem::exists(folder + "bench.rep") && lists.planets.empty() &&
                          view.Progress() == 0;
     std::printf("%s %lld\n", nothing ? "refused" : "refused-but-wrote",

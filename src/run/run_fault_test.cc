@@ -40,11 +40,11 @@ class QuietView : public RunView {
   std::vector<std::string> messages;
 };
 
-// The default fields with `trash` Trash planets per race.
 // Trash planets per race that make a report of about 110 KiB, more than one buffer of the
 // writer and more than the small file system below holds.
 constexpr std::int32_t kManyTrash = 200;
 
+// The default fields with `trash` Trash planets per race.
 RunFields Fields(std::int32_t trash) {
   RunFields f;
   f.edit1 = "300";
