@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <variant>
 
 #include "analysis/analysis.h"
 #include "cli/figures_output.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "map/map.h"
@@ -40,11 +42,20 @@ Settings WithOverrides(Settings s, const FieldOverrides& f) {
   return s;
 }
 
-// Writes the report to stdout, each line followed by CR LF; false when the stream fails.
-bool WriteReportTo(std::ostream& out, const PackedLines& report) {
+// Throws FileError kWriteFailed for standard output when `out` has failed, with the reason
+// of the last call of the system that failed since errno was cleared (none when none did).
+void CheckStandardOutput(std::ostream& out) {
+  if (out) return;
+  throw FileError(FileFailure::kWriteFailed, "standard output",
+                  errno != 0 ? SystemReason(errno) : std::string());
+}
+
+// Writes the report to stdout, each line followed by CR LF. Throws as CheckStandardOutput.
+void WriteReportTo(std::ostream& out, const PackedLines& report) {
+  errno = 0;
   for (const auto& line : report) out << line << "\r\n";
   out.flush();
-  return static_cast<bool>(out);
+  CheckStandardOutput(out);
 }
 
 // A generated map with its figures (R = the run's cluster size).
@@ -63,15 +74,13 @@ JudgedMap Judge(const Settings& s, GeneratedMap generated) {
 }
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
-// options over them and a blank name made the window's.
-std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environment& env,
-                                        const std::string& settingsPath) {
+// options over them and a blank name made the window's. A settings file only read must be
+// there to be read (FileError kCannotRead).
+Settings EnteredSettings(const GenerateRequest& request, Environment& env,
+                         const std::string& settingsPath) {
   Settings entered;
   if (request.settingsFile) {
-    if (!request.storeSettings && !ReadFile(settingsPath, kMaxIniFileBytes, env.files)) {
-      env.err << "Cannot read " << settingsPath << "\n";
-      return std::nullopt;
-    }
+    if (!request.storeSettings) ReadFile(settingsPath, kMaxIniFileBytes, env.files);
     entered = LoadSettingsFile(settingsPath, env.files);
   }
   entered = WithOverrides(entered, request.fields);
@@ -83,95 +92,76 @@ std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environm
 int Generate(const GenerateRequest& request, Environment& env) {
   const std::string settingsPath =
       request.settingsFile ? Absolute(env, *request.settingsFile) : std::string();
-  const std::optional<Settings> entered = EnteredSettings(request, env, settingsPath);
-  if (!entered) return kExitFileError;
+  const Settings entered = EnteredSettings(request, env, settingsPath);
   const std::uint64_t seed = request.seed ? *request.seed : env.freshSeed();
   // With the report on stdout, everything else goes to stderr.
   std::ostream& results = request.out == "-" ? env.err : env.out;
-  try {
-    // Refused before anything is stored; then the values as the settings file gives them
-    // back, through the file itself only when it is to be written.
-    RefuseOverPlanetLimit(*entered);
-    const Settings s = request.storeSettings
-                           ? StoreAndReloadSettingsFile(settingsPath, *entered, env.files)
-                           : AsStored(*entered);
+  // Refused before anything is stored; then the values as the settings file gives them
+  // back, through the file itself only when it is to be written.
+  RefuseOverPlanetLimit(entered);
+  const Settings s = request.storeSettings
+                         ? StoreAndReloadSettingsFile(settingsPath, entered, env.files)
+                         : AsStored(entered);
 
-    // The maps, one per try; the fairest is kept (the first of equal ones).
-    std::optional<JudgedMap> best;
-    int bestTry = 0;
-    {
-      ProgressBar bar(env.err, env.errIsTerminal);
-      for (int k = 1; k <= request.tries; ++k) {
-        GenerateOptions options;
-        options.threads = request.threads;
-        options.onPlanetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
-                                                                   std::int64_t total) {
-          bar.Update((k - 1) * total + placed, tries * total);
-        };
-        GeneratedMap generated = GenerateMap(s, TrySeed(seed, k), options);
-        if (request.tries == 1 && !request.stats) {
-          best = JudgedMap{std::move(generated), {}, {}};
-          bestTry = 1;
-          break;
-        }
-        JudgedMap judged = Judge(s, std::move(generated));
-        if (request.tries > 1) {
-          bar.Finish();
-          results << "Try " << k << ": seed " << judged.generated.seed << ", balance score "
-                  << RealToText(judged.figures.balanceScore, 2) << "\n";
-        }
-        if (!best || judged.figures.balanceScore < best->figures.balanceScore) {
-          best = std::move(judged);
-          bestTry = k;
-        }
+  // The maps, one per try; the fairest is kept (the first of equal ones).
+  std::optional<JudgedMap> best;
+  int bestTry = 0;
+  {
+    ProgressBar bar(env.err, env.errIsTerminal);
+    for (int k = 1; k <= request.tries; ++k) {
+      GenerateOptions options;
+      options.threads = request.threads;
+      options.onPlanetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
+                                                                 std::int64_t total) {
+        bar.Update((k - 1) * total + placed, tries * total);
+      };
+      GeneratedMap generated = GenerateMap(s, TrySeed(seed, k), options);
+      if (request.tries == 1 && !request.stats) {
+        best = JudgedMap{std::move(generated), {}, {}};
+        bestTry = 1;
+        break;
+      }
+      JudgedMap judged = Judge(s, std::move(generated));
+      if (request.tries > 1) {
+        bar.Finish();
+        results << "Try " << k << ": seed " << judged.generated.seed << ", balance score "
+                << RealToText(judged.figures.balanceScore, 2) << "\n";
+      }
+      if (!best || judged.figures.balanceScore < best->figures.balanceScore) {
+        best = std::move(judged);
+        bestTry = k;
       }
     }
-    if (request.tries > 1) {
-      results << "Best: try " << bestTry << ", seed " << best->generated.seed << ", balance score "
-              << RealToText(best->figures.balanceScore, 2) << "\n";
-    }
-
-    const PackedLines report = AssembleReport(s, best->generated);
-    const std::uint64_t winner = best->generated.seed;
-    if (request.out == "-") {
-      if (!WriteReportTo(env.out, report)) {
-        env.err << "Stream write error\n";
-        return kExitFileError;
-      }
-      env.err << "Seed: " << winner << "\n";
-      return kExitOk;
-    }
-    const std::string path =
-        request.out ? Absolute(env, *request.out) : ReportPath(env.workingFolder, s.NameGame);
-    SaveReport(path, report, env.files);
-    env.out << "Ok. -> " << path << "\n"
-            << "Seed: " << winner << "\n";
-    if (request.stats) {
-      env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
-    }
-    return kExitOk;
-  } catch (const FileError& e) {
-    env.err << e.what() << "\n";
-    return kExitFileError;
-  } catch (const RunError& e) {
-    env.err << e.what() << "\n";
-    return kExitPlanetLimit;
   }
+  if (request.tries > 1) {
+    results << "Best: try " << bestTry << ", seed " << best->generated.seed << ", balance score "
+            << RealToText(best->figures.balanceScore, 2) << "\n";
+  }
+
+  const PackedLines report = AssembleReport(s, best->generated);
+  const std::uint64_t winner = best->generated.seed;
+  if (request.out == "-") {
+    WriteReportTo(env.out, report);
+    env.err << "Seed: " << winner << "\n";
+    return kExitOk;
+  }
+  const std::string path =
+      request.out ? Absolute(env, *request.out) : ReportPath(env.workingFolder, s.NameGame);
+  SaveReport(path, report, env.files);
+  env.out << "Ok. -> " << path << "\n"
+          << "Seed: " << winner << "\n";
+  if (request.stats) {
+    env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
+  }
+  return kExitOk;
 }
 
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = ReadReportFile(Absolute(env, request.report), env.files);
-  if (!read.map) {
-    env.err << read.error << "\n";
-    return kExitFileError;
-  }
-  const MapFigures figures =
-      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)));
-  env.out << FormatFigures(figures, *read.map, request.format) << std::flush;
-  if (!env.out) {
-    env.err << "Stream write error\n";
-    return kExitFileError;
-  }
+  const Map map = ReadReportFile(Absolute(env, request.report), env.files);
+  const MapFigures figures = ComputeFigures(map, request.radius.value_or(DefaultRadius(map)));
+  errno = 0;
+  env.out << FormatFigures(figures, map, request.format) << std::flush;
+  CheckStandardOutput(env.out);
   return kExitOk;
 }
 
@@ -196,8 +186,11 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
       return Generate(*generate, env);
     }
     return Stats(std::get<StatsRequest>(command), env);
+  } catch (const RunError& e) {
+    env.err << ErrorLine(e) << "\n";
+    return kExitPlanetLimit;
   } catch (const std::exception& e) {
-    env.err << "quarnel-cli: " << e.what() << "\n";
+    env.err << ErrorLine(e) << "\n";
     return kExitFileError;
   }
 }

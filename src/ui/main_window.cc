@@ -28,6 +28,7 @@
 #include "settings/settings.h"
 #include "text/cp1251.h"
 #include "text/text.h"
+#include "ui/error_text.h"
 #include "ui/map_panel.h"
 #include "ui/used_values_view.h"
 
@@ -426,8 +427,8 @@ void TForm1::FormCreate() {
   SpinEdit7->setValue(s.CountT);
   try {
     StoreSettings(settingsFolder_, s, files_);
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowError(std::current_exception());
   }
 }
 
@@ -481,8 +482,8 @@ void TForm1::Button2Click() {
     paths = RunPaths{
         settingsFolder_,
         ChooseFolder(programFolder_, UserFolder(QStandardPaths::DocumentsLocation), files_)};
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowError(std::current_exception());
     return;
   }
   running_ = true;
@@ -502,13 +503,12 @@ void TForm1::Button2Click() {
   worker_ = std::thread([this, run, fields = ReadFields(), paths, options] {
     RunRelay relay(this);
     RunOutcome outcome;
-    std::string error;
+    std::exception_ptr error;
     RunMapLines map;
     try {
       outcome = Button2Run(fields, paths, relay, lists_, options);
-    } catch (const std::exception& e) {
-      error = e.what();
-      if (error.empty()) error = "?";
+    } catch (...) {
+      error = std::current_exception();
     }
     if (outcome.completed) {
       try {
@@ -529,7 +529,7 @@ void TForm1::Button2Click() {
   });
 }
 
-void TForm1::FinishRun(int run, const RunOutcome& outcome, const std::string& error,
+void TForm1::FinishRun(int run, const RunOutcome& outcome, const std::exception_ptr& error,
                        const std::string& message, RunMapLines map) {
   if (run != run_ || !running_) return;    // a run dropped on closing
   if (worker_.joinable()) worker_.join();  // this call was its last act
@@ -548,8 +548,8 @@ void TForm1::FinishRun(int run, const RunOutcome& outcome, const std::string& er
   Button2->setEnabled(true);
   if (focusParked_ && Gauge1->hasFocus()) Button2->setFocus(Qt::OtherFocusReason);
   focusParked_ = false;
-  if (!error.empty()) {
-    ShowError(QString::fromUtf8(error));
+  if (error) {
+    ShowError(error);
   } else if (!message.empty() && !closed_) {
     QMessageBox::information(this, windowTitle(), QString::fromUtf8(message));
   }
@@ -577,6 +577,8 @@ void TForm1::ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) {
   planetsPlaced_->show();
 }
 
-void TForm1::ShowError(const QString& text) { QMessageBox::critical(this, windowTitle(), text); }
+void TForm1::ShowError(const std::exception_ptr& error) {
+  ShowErrorBox(this, ErrorBoxTextOf(error));
+}
 
 }  // namespace quarnel

@@ -139,16 +139,16 @@ class MapView : public QWidget {
 };
 
 // Saves the view as a PNG picture or an SVG drawing at path (UTF-8), replacing the file
-// atomically through `files`. Returns "" on success, else the message for the user:
-// "Cannot create file <path>" or "Stream write error"; an older file then stays as it was.
-std::string SaveViewPng(const MapView& view, const std::string& path,
-                        FileSystem& files = RealFileSystem());
-std::string SaveViewSvg(const MapView& view, const std::string& path,
-                        FileSystem& files = RealFileSystem());
+// atomically through `files`. Throws FileError kCannotCreate or kWriteFailed (a picture
+// that cannot be encoded too); an older file then stays as it was.
+void SaveViewPng(const MapView& view, const std::string& path,
+                 FileSystem& files = RealFileSystem());
+void SaveViewSvg(const MapView& view, const std::string& path,
+                 FileSystem& files = RealFileSystem());
 // The same for a scene (MapView::Scene), on any thread.
-std::string SaveScenePng(const MapScene& scene, const std::string& path,
-                         FileSystem& files = RealFileSystem());
-std::string SaveSceneSvg(const MapScene& scene, const std::string& path,
-                         FileSystem& files = RealFileSystem());
+void SaveScenePng(const MapScene& scene, const std::string& path,
+                  FileSystem& files = RealFileSystem());
+void SaveSceneSvg(const MapScene& scene, const std::string& path,
+                  FileSystem& files = RealFileSystem());
 
 }  // namespace quarnel
