@@ -113,7 +113,8 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
     std::string err;
   } cases[] = {
       {{}, "a command is needed"},
-      {{"bogus"}, "'bogus' is not a command: generate or stats (see --help)"},
+      {{"bogus"}, "'bogus' is not a command: generate, stats or edit (see --help)"},
+      {{"eidt", "a.rep"}, "'eidt' is not a command; did you mean 'edit'?"},
       {{"genrate", "--seed", "1"}, "'genrate' is not a command; did you mean 'generate'?"},
       {{"gen"}, "'gen' is not a command; did you mean 'generate'?"},
       {{"stast", "a.rep"}, "'stast' is not a command; did you mean 'stats'?"},

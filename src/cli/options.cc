@@ -16,7 +16,9 @@ namespace quarnel::cli {
 namespace {
 
 constexpr const char* kProgram = "quarnel-cli";
-constexpr const char* kCommands[] = {"generate", "stats"};
+// Every command, for the answer to a mistyped one (edit is read apart from the others).
+constexpr const char* kCommands[] = {"generate", "stats", "edit"};
+constexpr const char* kCommandList = "generate, stats or edit";
 
 // One line of stderr: the program's name and the complaint, with any line break in it (a
 // value typed with one, or a message of the option library) turned into a blank.
@@ -375,7 +377,7 @@ std::optional<UsageError> RefuseUnknownCommand(const std::vector<std::string>& a
       return Refuse("'" + word + "' is not a command; did you mean '" + command + "'?");
     }
   }
-  return Refuse("'" + word + "' is not a command: generate or stats (see --help)");
+  return Refuse("'" + word + "' is not a command: " + kCommandList + " (see --help)");
 }
 
 }  // namespace
@@ -394,7 +396,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   if (std::optional<Command> instead = Parse(app, args)) return std::move(*instead);
   if (generate.command->parsed()) return ReadGenerate(generate);
   if (stats.command->parsed()) return ReadStats(stats);
-  return Refuse("a command is needed: generate or stats (see --help)");
+  return Refuse(std::string("a command is needed: ") + kCommandList + " (see --help)");
 }
 
 }  // namespace quarnel::cli
