@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <exception>
+#include <istream>
 #include <optional>
 #include <variant>
 
 #include "analysis/analysis.h"
+#include "cli/edit_command.h"
 #include "cli/figures_output.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -138,7 +140,9 @@ int Generate(const GenerateRequest& request, Environment& env) {
             << RealToText(best->figures.balanceScore, 2) << "\n";
   }
 
-  const PackedLines report = AssembleReport(s, best->generated);
+  ReportSteps steps;
+  steps.threads = request.threads;
+  const PackedLines report = AssembleReport(s, best->generated, steps);
   const std::uint64_t winner = best->generated.seed;
   if (request.out == "-") {
     WriteReportTo(env.out, report);
@@ -156,8 +160,32 @@ int Generate(const GenerateRequest& request, Environment& env) {
   return kExitOk;
 }
 
+// The map of a report on standard input, read as a report file is (at most
+// kMaxReportBytes).
+// Throws FileError kCannotRead of standard input.
+Map ReadReportInput(Environment& env) {
+  std::string bytes;
+  if (env.in) {
+    errno = 0;
+    char chunk[1 << 16];
+    while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
+    }
+    if (env.in->bad()) {
+      throw FileError(FileFailure::kCannotRead, "standard input",
+                      errno != 0 ? SystemReason(errno) : std::string());
+    }
+  }
+  if (bytes.size() > kMaxReportBytes) {
+    throw FileError(FileFailure::kCannotRead, "standard input",
+                    "larger than " + std::to_string(kMaxReportBytes >> 20) + " MiB");
+  }
+  return ParseReport(bytes);
+}
+
 int Stats(const StatsRequest& request, Environment& env) {
-  const Map map = ReadReportFile(Absolute(env, request.report), env.files);
+  const Map map = request.report == "-" ? ReadReportInput(env)
+                                         : ReadReportFile(Absolute(env, request.report), env.files);
   const MapFigures figures = ComputeFigures(map, request.radius.value_or(DefaultRadius(map)));
   errno = 0;
   env.out << FormatFigures(figures, map, request.format) << std::flush;
@@ -165,17 +193,30 @@ int Stats(const StatsRequest& request, Environment& env) {
   return kExitOk;
 }
 
-}  // namespace
-
-std::uint64_t TrySeed(std::uint64_t seed, int k) {
-  return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
+// The exit code of a command that ended with `code`, once its standard output is flushed:
+// a result that could not be written (a full disk) fails a command that had succeeded.
+int AfterOutput(int code, Environment& env) {
+  errno = 0;
+  env.out.flush();
+  if (env.out || code != kExitOk) return code;
+  try {
+    CheckStandardOutput(env.out);
+  } catch (const FileError& e) {
+    env.err << ErrorLine(e) << "\n";
+  }
+  return kExitFileError;
 }
 
-int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+// RunCommandLine before its output is checked.
+int RunCommand(const std::vector<std::string>& args, Environment& env) {
   try {
+    // edit reads its edits in the order given, which the option parser does not keep.
+    if (!args.empty() && args.front() == "edit") {
+      return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()), env);
+    }
     const Command command = ParseCommandLine(args);
     if (const auto* text = std::get_if<ShowText>(&command)) {
-      env.out << text->text << std::flush;
+      env.out << text->text;
       return kExitOk;
     }
     if (const auto* refused = std::get_if<UsageError>(&command)) {
@@ -193,6 +234,16 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
     env.err << ErrorLine(e) << "\n";
     return kExitFileError;
   }
+}
+
+}  // namespace
+
+std::uint64_t TrySeed(std::uint64_t seed, int k) {
+  return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
+}
+
+int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+  return AfterOutput(RunCommand(args, env), env);
 }
 
 }  // namespace quarnel::cli
