@@ -87,6 +87,10 @@ TEST(CliTest, CommandLinesAndWhatTheyLeave) {
        0,
        "Ok. -> {dir}Kesmor1.rep\nSeed: 18446744073709551615\n",
        "Kesmor1.rep\n"},
+      {{"generate", "--seed", "3", "--threads", "256"},
+       0,
+       "Ok. -> {dir}Kesmor1.rep\nSeed: 3\n",
+       "Kesmor1.rep\n"},
       {{"--version"}, 0, "quarnel-cli " QUARNEL_VERSION "\n", ""},
   };
   for (const auto& c : cases) {
@@ -106,7 +110,11 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
     std::string err;
   } cases[] = {
       {{}, "a command is needed"},
-      {{"bogus"}, "bogus"},
+      {{"bogus"}, "'bogus' is not a command: generate, stats or edit (see --help)"},
+      {{"eidt", "a.rep"}, "'eidt' is not a command; did you mean 'edit'?"},
+      {{"genrate", "--seed", "1"}, "'genrate' is not a command; did you mean 'generate'?"},
+      {{"gen"}, "'gen' is not a command; did you mean 'generate'?"},
+      {{"stast", "a.rep"}, "'stast' is not a command; did you mean 'stats'?"},
       {{"generate", "--bogus"}, "--bogus"},
       {{"generate", "extra"}, "extra"},
       {{"generate", "--size"}, "--size"},
@@ -127,6 +135,9 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
       {{"generate", "--seed", "5x"}, "--seed: '5x'"},
       {{"generate", "--threads", "-2"}, "--threads: '-2' must not be negative"},
       {{"generate", "--tries", "0"}, "--tries: '0' must be at least 1"},
+      {{"generate", "--tries", "10001"}, "--tries: '10001' must be at most 10000"},
+      {{"generate", "--tries", "2147483647"}, "--tries: '2147483647' must be at most 10000"},
+      {{"generate", "--threads", "257"}, "--threads: '257' must be at most 256"},
       {{"generate", "--name", "Ωmega"}, "--name: 'Ωmega' has a character that Windows-1251"},
       {{"generate", "--name", "\xff"}, "--name: '\xff' has a character that Windows-1251"},
       {{"generate", "--name", "a\nb"}, "--name: 'a b' has a control character"},
@@ -179,9 +190,12 @@ TEST(CliTest, HelpNamesEveryOptionAndTheNameRule) {
   }
   const CliResult stats = RunIn(dir.Folder(), {"stats", "--help"});
   EXPECT_EQ(stats.exit, 0);
-  for (const char* word : {"FILE.rep", "--radius", "--format", "json", "csv"}) {
+  for (const char* word : {"FILE.rep", "--radius", "--format", "json", "csv", "standard input",
+                           "Exit codes"}) {
     EXPECT_NE(stats.out.find(word), std::string::npos) << word;
   }
+  // Its own exit codes, not generate's.
+  EXPECT_EQ(stats.out.find("planets"), std::string::npos) << stats.out;
   EXPECT_EQ(top.err + generate.err + stats.err, "");
   EXPECT_EQ(dir.Listing(), "");
 }
