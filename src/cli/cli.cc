@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <exception>
+#include <istream>
+#include <system_error>
 #include <optional>
 #include <variant>
 
@@ -12,7 +15,6 @@
 #include "map/map.h"
 #include "map/report_reader.h"
 #include "mapgen/map.h"
-#include "mapgen/random.h"
 #include "run/run.h"
 #include "run/session.h"
 #include "settings/ini.h"
@@ -136,7 +138,9 @@ int Generate(const GenerateRequest& request, Environment& env) {
   run.reportFolder = env.workingFolder;
   std::optional<Judged> best;
   try {
-    const RunOutcome outcome = GenerateAndSave(run, env.files, {}, {}, [&](const Settings& s) {
+    RunOptions options;
+    options.threads = request.threads;
+    const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
       return FairestOfTries(request, env, results, s, run.seed, best);
     });
     if (!run.saveReport) {
@@ -162,8 +166,28 @@ int Generate(const GenerateRequest& request, Environment& env) {
   }
 }
 
+// The map of a report on standard input, read as a report file is (at most
+// kMaxReportBytes).
+MapFileResult ReadReportInput(Environment& env) {
+  std::string bytes;
+  if (env.in) {
+    char chunk[1 << 16];
+    while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
+    }
+    if (env.in->bad()) return {std::nullopt, "Cannot read standard input"};
+  }
+  if (bytes.size() > kMaxReportBytes) {
+    return {std::nullopt, "Cannot read standard input: more than " +
+                              std::to_string(kMaxReportBytes >> 20) + " MiB"};
+  }
+  return {ParseReport(bytes), ""};
+}
+
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = ReadReportFile(Absolute(env, request.report), env.files);
+  const MapFileResult read = request.report == "-"
+                                 ? ReadReportInput(env)
+                                 : ReadReportFile(Absolute(env, request.report), env.files);
   if (!read.map) {
     env.err << read.error << "\n";
     return kExitFileError;
@@ -178,9 +202,21 @@ int Stats(const StatsRequest& request, Environment& env) {
   return kExitOk;
 }
 
-}  // namespace
+// The exit code of a command that ended with `code`, once its standard output is flushed:
+// a result that could not be written (a full disk) fails a command that had succeeded.
+int AfterOutput(int code, Environment& env) {
+  errno = 0;
+  env.out.flush();
+  if (env.out || code != kExitOk) return code;
+  const int reason = errno;
+  env.err << "Cannot write to standard output"
+          << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string())
+          << "\n";
+  return kExitFileError;
+}
 
-int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+// RunCommandLine before its output is checked.
+int RunCommand(const std::vector<std::string>& args, Environment& env) {
   try {
     // edit reads its edits in the order given, which the option parser does not keep.
     if (!args.empty() && args.front() == "edit") {
@@ -188,7 +224,7 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
     }
     const Command command = ParseCommandLine(args);
     if (const auto* text = std::get_if<ShowText>(&command)) {
-      env.out << text->text << std::flush;
+      env.out << text->text;
       return kExitOk;
     }
     if (const auto* refused = std::get_if<UsageError>(&command)) {
@@ -203,6 +239,12 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
     env.err << "quarnel-cli: " << e.what() << "\n";
     return kExitFileError;
   }
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+  return AfterOutput(RunCommand(args, env), env);
 }
 
 }  // namespace quarnel::cli

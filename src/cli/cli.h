@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,13 +25,16 @@ struct Environment {
   std::function<std::uint64_t()> freshSeed;
   // Every file the command reads or writes goes through it.
   FileSystem& files = RealFileSystem();
+  // Standard input, which `stats -` reads; none (an empty input) when null.
+  std::istream* in = nullptr;
 };
 
 // The seed of try k (from 1) of `generate --tries` (the session's TrySeed).
 using quarnel::TrySeed;
 
 // Runs the command line (the arguments after the program's name) and returns the process's
-// exit code (ExitCode). Never throws.
+// exit code (ExitCode), after flushing env.out: a command whose output could not be written
+// ends with kExitFileError. Never throws.
 int RunCommandLine(const std::vector<std::string>& args, Environment& env);
 
 }  // namespace quarnel::cli

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,42 @@ TEST(CliTest, StdoutThatFailsIsAStreamWriteError) {
   Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
   EXPECT_EQ(RunCommandLine({"generate", "--out", "-"}, env), kExitFileError);
   EXPECT_EQ(err.str(), "Stream write error\n");
+}
+
+// A standard output that takes what fits its buffer and fails when it is flushed, as a file
+// on a full disk does.
+class FullDiskBuffer : public std::streambuf {
+ public:
+  FullDiskBuffer() : buffer_(1 << 20) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  int sync() override { return -1; }
+
+ private:
+  std::vector<char> buffer_;
+};
+
+TEST(CliTest, OutputLostWhenFlushedFailsEveryCommand) {
+  TempDir dir;
+  ASSERT_EQ(RunIn(dir.Folder(), {"generate", "--seed", "2", "--out", "m.rep"}).exit, 0);
+  const std::vector<std::string> commands[] = {
+      {"generate", "--seed", "2", "--out", "n.rep"},
+      {"generate", "--seed", "2", "--out", "-"},
+      {"stats", "m.rep"},
+      {"edit", "m.rep", "--move", "1", "5", "5", "--out", "e.rep"},
+      {"--help"},
+      {"--version"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(Joined(args));
+    FullDiskBuffer full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
+    EXPECT_EQ(RunCommandLine(args, env), kExitFileError);
+    EXPECT_NE(err.str(), "");
+  }
 }
 
 TEST(CliTest, FailedWritesEndWithTheProgramsMessageAndLoseNothing) {
