@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "analysis/analysis.h"
+#include "cli/edit_command.h"
 #include "cli/figures_output.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -183,6 +184,10 @@ std::uint64_t TrySeed(std::uint64_t seed, int k) {
 
 int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
   try {
+    // edit reads its edits in the order given, which the option parser does not keep.
+    if (!args.empty() && args.front() == "edit") {
+      return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()), env);
+    }
     const Command command = ParseCommandLine(args);
     if (const auto* text = std::get_if<ShowText>(&command)) {
       env.out << text->text << std::flush;
