@@ -129,12 +129,12 @@ bool MakePlanets(Cluster* cluster, std::int32_t countHW, std::int32_t countDW,
     if (!AddDaughterWorld(cluster, x, y)) return false;
   }
 
-  const std::array<PlanetKind, 5> kinds = UninhabitedKinds(rc);
+  const std::array<UninhabitedKind, 5> kinds = UninhabitedKinds(rc);
   cluster->worldsPlaced = true;
   const std::string uninhabited_tag = OwnerTag(kUninhabited);
   RandomSource& random = cluster->context.random;
   for (int k = 0; k < 5; ++k) {
-    const PlanetKind& kind = kinds[k];
+    const UninhabitedKind& kind = kinds[k];
     for (std::int32_t i = 0; i < uninhabitedCounts[k]; ++i) {
       PlaceSpaced(cluster, Spacing::Planet, kind.band, &x, &y);
       const double size = RandomReal(random, kind.size_lo, kind.size_hi);
@@ -153,7 +153,7 @@ double MaxBandRadius(double rc) { return rc * 7 / 8; }
 
 Band WorldRing(double rc) { return {rc / 4, rc / 2}; }
 
-std::array<PlanetKind, 5> UninhabitedKinds(double rc) {
+std::array<UninhabitedKind, 5> UninhabitedKinds(double rc) {
   return {{
       {"S", {rc * 4 / 5, MaxBandRadius(rc)}, 1500, 2500, 0.1, 3},
       {"B", {rc * 2 / 3, rc * 4 / 5}, 1000, 2000, 1, 10},

@@ -30,7 +30,7 @@ struct Band {
 };
 
 // An uninhabited kind: its name prefix, its band and the ranges of its size and resources.
-struct PlanetKind {
+struct UninhabitedKind {
   std::string_view prefix;
   Band band;
   double size_lo, size_hi;
@@ -44,7 +44,7 @@ double MaxBandRadius(double rc);
 Band WorldRing(double rc);
 
 // The uninhabited kinds of a cluster of size rc in the order they are placed: S, B, N, R, T.
-std::array<PlanetKind, 5> UninhabitedKinds(double rc);
+std::array<UninhabitedKind, 5> UninhabitedKinds(double rc);
 
 // prefix + "-" + four digits (0100..9998) + "-" + two digits (10..98), drawn from `random`
 // in that order.
