@@ -54,12 +54,17 @@ struct JudgedMap {
   MapFigures figures;
 };
 
-JudgedMap Judge(const Settings& s, GeneratedMap generated) {
+JudgedMap Judge(const Settings& s, GeneratedMap generated, ScoreBy by) {
   PerRace unspaced{};
   for (std::size_t i = 0; i < unspaced.size(); ++i) unspaced[i] = generated.races[i].unspaced;
   Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, unspaced);
-  MapFigures figures = ComputeFigures(map, DefaultRadius(map));
+  MapFigures figures = ComputeFigures(map, DefaultRadius(map), by);
   return {std::move(generated), std::move(map), std::move(figures)};
+}
+
+// The balance score for the tries' lines: two decimals, or "none".
+std::string ScoreText(const MapFigures& figures) {
+  return figures.balanceScore ? RealToText(*figures.balanceScore, 2) : std::string("none");
 }
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
@@ -114,13 +119,13 @@ int Generate(const GenerateRequest& request, Environment& env) {
           bestTry = 1;
           break;
         }
-        JudgedMap judged = Judge(s, std::move(generated));
+        JudgedMap judged = Judge(s, std::move(generated), request.scoreBy);
         if (request.tries > 1) {
           bar.Finish();
           results << "Try " << k << ": seed " << judged.generated.seed << ", balance score "
-                  << RealToText(judged.figures.balanceScore, 2) << "\n";
+                  << ScoreText(judged.figures) << "\n";
         }
-        if (!best || judged.figures.balanceScore < best->figures.balanceScore) {
+        if (!best || FairerScore(judged.figures.balanceScore, best->figures.balanceScore)) {
           best = std::move(judged);
           bestTry = k;
         }
@@ -128,7 +133,7 @@ int Generate(const GenerateRequest& request, Environment& env) {
     }
     if (request.tries > 1) {
       results << "Best: try " << bestTry << ", seed " << best->generated.seed << ", balance score "
-              << RealToText(best->figures.balanceScore, 2) << "\n";
+              << ScoreText(best->figures) << "\n";
     }
 
     const PackedLines report = AssembleReport(s, best->generated);
@@ -166,7 +171,7 @@ int Stats(const StatsRequest& request, Environment& env) {
     return kExitFileError;
   }
   const MapFigures figures =
-      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)));
+      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)), request.scoreBy);
   env.out << FormatFigures(figures, *read.map, request.format) << std::flush;
   if (!env.out) {
     env.err << "Stream write error\n";

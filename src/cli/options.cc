@@ -197,6 +197,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   add(generate, "--tries", tries, "N", "Keep the fairest of N maps (default 1)");
   generate->add_flag("--stats", stats, "Also print the figures of the map written")
       ->disable_flag_override();
+  Typed generateScoreBy, statsScoreBy;
+  const std::string scoreByHelp =
+      "What the balance score weighs: value, size or resources (default value)";
+  add(generate, "--score-by", generateScoreBy, "WHAT", scoreByHelp);
 
   // stats
   CLI::App* statsCommand = app.add_subcommand("stats", "Print the fairness figures of a report");
@@ -206,6 +210,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   add(statsCommand, "--radius", radius, "R",
       "Radius around each home (default " + Short(kDefaultRadius) + ")");
   add(statsCommand, "--format", format, "FORMAT", "text, json or csv (default text)");
+  add(statsCommand, "--score-by", statsScoreBy, "WHAT", scoreByHelp);
 
   std::vector<std::string> argvText;
   argvText.reserve(args.size() + 1);
@@ -226,6 +231,15 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   std::optional<UsageError> refused;
+  // The --score-by value, refused unless it names a ScoreBy.
+  auto takeScoreBy = [&refused](const Typed& typed, ScoreBy& target) {
+    if (refused || !typed.value) return;
+    if (const std::optional<ScoreBy> by = ScoreByOfKey(*typed.value)) {
+      target = *by;
+    } else {
+      refused = RefuseValue("--score-by", *typed.value, "is not one of value, size, resources");
+    }
+  };
   if (generate->parsed()) {
     GenerateRequest request;
     request.settingsFile = settings.value;
@@ -258,6 +272,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         tries,
         [](const std::string& option, const std::string& text) { return Count(option, text, 1); },
         request.tries);
+    takeScoreBy(generateScoreBy, request.scoreBy);
     if (!refused && request.storeSettings && !request.settingsFile) {
       refused = Refuse("--store-settings: needs --settings FILE to write to");
     }
@@ -285,6 +300,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (!known) refused = RefuseValue("--format", *format.value, "is not one of text, json, csv");
     }
+    takeScoreBy(statsScoreBy, request.scoreBy);
     if (refused) return *refused;
     return request;
   }
