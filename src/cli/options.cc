@@ -285,6 +285,11 @@ void ReadFields(const GenerateTexts& t, FieldOverrides& f, std::optional<UsageEr
   Field(t.trash, AnyCount, f.trash, refused);
 }
 
+Checked<ScoreBy> ScoreByOption(const std::string& option, const std::string& text) {
+  if (const std::optional<ScoreBy> by = ScoreByOfKey(text)) return *by;
+  return RefuseValue(option, text, "is not one of value, size, resources");
+}
+
 // How the run goes: its seed, threads and tries.
 void ReadRunOptions(const GenerateTexts& t, GenerateRequest& request,
                     std::optional<UsageError>& refused) {
@@ -330,11 +335,6 @@ Command ReadGenerate(const GenerateTexts& t) {
   if (!refused) refused = RefuseCombination(request);
   if (refused) return *refused;
   return request;
-}
-
-Checked<ScoreBy> ScoreByOption(const std::string& option, const std::string& text) {
-  if (const std::optional<ScoreBy> by = ScoreByOfKey(text)) return *by;
-  return RefuseValue(option, text, "is not one of value, size, resources");
 }
 
 Checked<StatsFormat> Format(const std::string& option, const std::string& text) {
