@@ -489,7 +489,9 @@ TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsers) {
 
 // The same choice over folders of every kind, the user's folder that is there but cannot be
 // written among them.
-TEST(ChooseFolderTest, TakesOnlyAFolderThatCanBeWritten) {
+// Where the program's folder cannot be written, the user's folder is taken even when it
+// cannot be written or made either, so that the failure names the file really tried there.
+TEST(ChooseFolderTest, TakesTheUsersFolderWhereTheProgramsCannotBeWritten) {
   enum Choice { kProgram, kUser };
   enum User { kMissing, kThere, kThereReadOnly, kCannotBeMade, kNone };
   const struct {
@@ -502,8 +504,8 @@ TEST(ChooseFolderTest, TakesOnlyAFolderThatCanBeWritten) {
       {"writable program folder, the user's folder there", true, kThere, kProgram},
       {"the user's folder missing", false, kMissing, kUser},
       {"the user's folder there", false, kThere, kUser},
-      {"the user's folder there but read-only", false, kThereReadOnly, kProgram},
-      {"the user's folder cannot be made", false, kCannotBeMade, kProgram},
+      {"the user's folder there but read-only", false, kThereReadOnly, kUser},
+      {"the user's folder cannot be made", false, kCannotBeMade, kUser},
       {"no user's folder known", false, kNone, kProgram},
   };
   for (const auto& c : cases) {
