@@ -438,6 +438,61 @@ TEST(CliTest, FileFailuresNameThePathAndTheReason) {
   }
 }
 
+// A name's control characters never reach the file's name or the terminal raw, from
+// whichever source the name comes; the report keeps the name as it is.
+TEST(CliTest, ControlCharactersOfNamesAndPathsAreEscaped) {
+  TempDir dir;
+  const std::string name = "a\tb\x01" "c\x1b[7mX";
+  WriteBytes(dir.Path("game.ini"), "[Tavi-10]\r\nNameGame=" + name + "\r\n");
+  CliResult r = RunIn(dir.Folder(), {"generate", "--settings", "game.ini", "--seed", "1"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "Ok. -> " + dir.Path("a_b_c_[7mX.rep") + "\nSeed: 1\n");
+  EXPECT_TRUE(ReadBytes(dir.Path("a_b_c_[7mX.rep"))
+                  .starts_with("Orbivex " + name + " FULL Report Turn 0 \r\n"));
+
+  // A path of the command line's, in a message and in the confirmation.
+  r = RunIn(dir.Folder(), {"generate", "--out", "no\x1b[2J/x.rep"});
+  EXPECT_EQ(r.err, "Cannot create file " + dir.Folder() + "no\\x1B[2J/x.rep: " +
+                       SystemReason(ENOENT) + "\n");
+  r = RunIn(dir.Folder(), {"generate", "--seed", "1", "--out", "b\x07.rep"});
+  EXPECT_EQ(r.out, "Ok. -> " + dir.Folder() + "b\\x07.rep\nSeed: 1\n");
+
+  // A planet's name in the figures, as text and as CSV.
+  WriteBytes(dir.Path("odd.rep"),
+             "Size: 100 Planets: 1 Players: 12\r\n\r\nRace001 Planets\r\n\r\n"
+             "# X Y N S P I R P $ M C L\r\n"
+             "1 10.00 10.00 HW-\x1b]0;x\x07 1000.00 1000.00 1000.00 10.00 0 0.00 0.00 0.00 0.00\r\n");
+  for (const char* format : {"text", "csv"}) {
+    SCOPED_TRACE(format);
+    r = RunIn(dir.Folder(), {"stats", "odd.rep", "--format", format});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("HW-\\x1B]0;x\\x07"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\r"), std::string::npos);
+  }
+}
+
+// A name longer than the settings file keeps is cut, and the cut is said.
+TEST(CliTest, NameCutToWhatTheSettingsFileKeepsIsSaid) {
+  TempDir dir;
+  const struct {
+    std::size_t length;
+    std::string note;
+  } cases[] = {
+      {2047, ""},
+      {2048, "Note: the game name of 2048 bytes is cut to 2047 bytes, as the settings file keeps it\n"},
+      {5000, "Note: the game name of 5000 bytes is cut to 2047 bytes, as the settings file keeps it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const CliResult r = RunIn(dir.Folder(), {"generate", "--name", std::string(c.length, 'n'),
+                                             "--seed", "1", "--out", "long.rep"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, c.note);
+    EXPECT_TRUE(ReadBytes(dir.Path("long.rep"))
+                    .starts_with("Orbivex " + std::string(2047, 'n') + " FULL Report"));
+  }
+}
+
 // A report this user may not read (root's, in a folder of root's) says so; the command runs
 // in a child process as the user nobody, whom the permission bits stop.
 TEST(CliTest, StatsOfAReportWithoutPermissionSaysSo) {
