@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "files/files.h"
@@ -68,8 +69,9 @@ constexpr std::size_t kLinesPerRound = std::size_t{1} << 17;
 // own, which joins the report in piece order once the round's pieces are done. The groups of
 // the pieces are joined in order.
 std::vector<std::vector<std::size_t>> GroupWritingUninhabited(
-    const TextLines& planets, std::span<const std::string_view> owners, unsigned threads,
+    const TextLines& planets, std::span<const std::string_view> owners, WorkerPool& pool,
     const std::atomic<bool>* cancel, PackedLines& report) {
+  const unsigned threads = pool.threads();
   const std::span<const std::string> all(planets);
   std::vector<std::vector<std::size_t>> groups(owners.size());
   std::vector<std::vector<std::vector<std::size_t>>> found(PieceCount(kLinesPerRound, threads));
@@ -77,7 +79,7 @@ std::vector<std::vector<std::size_t>> GroupWritingUninhabited(
   for (std::size_t start = 0; start < all.size() && !Cancelled(cancel); start += kLinesPerRound) {
     const std::size_t count = std::min(kLinesPerRound, all.size() - start);
     const std::size_t pieces = PieceCount(count, threads);
-    ForEachPiece(count, threads, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    ForEachPiece(pool, count, [&](std::size_t piece, std::size_t begin, std::size_t end) {
       found[piece] =
           GroupLinesWritingLast(all.subspan(start + begin, end - begin), start + begin, owners,
                                 PlanetLineKind::Brief, piece == 0 ? report : later[piece], cancel);
@@ -195,8 +197,10 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
   const std::size_t blocks = report.size();
   AppendOwnerHead(report, kUninhabited, PlanetLineKind::Brief);
   const std::size_t uninhabitedLines = report.size();
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
   const std::vector<std::vector<std::size_t>> groups =
-      GroupWritingUninhabited(map.planets, owners, ThreadsFor(steps.threads), steps.cancel, report);
+      GroupWritingUninhabited(map.planets, owners, pool, steps.cancel, report);
   if (stop()) return report;
   // No uninhabited planet, no block: the head goes again.
   if (report.size() == uninhabitedLines) report.Truncate(blocks);
@@ -294,7 +298,10 @@ RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, RunView& v
   RefuseOverPlanetLimit(s);
 
   // 6-8. The map: the clusters (the gauge moves as each one is finished), the shuffle.
+  // One pool of threads for the steps after the clusters, the shuffle's and the report's.
+  WorkerPool pool(ThreadsFor(options.threads));
   GenerateOptions generate;
+  generate.pool = &pool;
   generate.threads = options.threads;
   generate.search = options.search;
   generate.cancel = options.cancel;
@@ -317,6 +324,7 @@ RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, RunView& v
   steps.players = &lists.players;
   steps.cancel = options.cancel;
   steps.threads = options.threads;
+  steps.pool = &pool;
   lists.report = AssembleReport(s, map, steps);
   lists.planets = std::move(map.planets);
   if (Cancelled(options.cancel)) return outcome;
