@@ -2,21 +2,22 @@
 
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <istream>
-#include <system_error>
 #include <optional>
 #include <variant>
 
 #include "analysis/analysis.h"
 #include "cli/edit_command.h"
 #include "cli/figures_output.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "map/map.h"
 #include "map/report_reader.h"
 #include "mapgen/map.h"
-#include "mapgen/random.h"
 #include "run/run.h"
+#include "run/session.h"
 #include "settings/ini.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -44,38 +45,47 @@ Settings WithOverrides(Settings s, const FieldOverrides& f) {
   return s;
 }
 
-// Writes the report to stdout, each line followed by CR LF; false when the stream fails.
-bool WriteReportTo(std::ostream& out, const PackedLines& report) {
-  for (const auto& line : report) out << line << "\r\n";
-  out.flush();
-  return static_cast<bool>(out);
+// Throws FileError kWriteFailed for standard output when `out` has failed, with the reason
+// of the last call of the system that failed since errno was cleared (none when none did).
+void CheckStandardOutput(std::ostream& out) {
+  if (out) return;
+  throw FileError(FileFailure::kWriteFailed, "standard output",
+                  errno != 0 ? SystemReason(errno) : std::string());
 }
 
-// A generated map with its figures (R = the run's cluster size).
-struct JudgedMap {
-  GeneratedMap generated;
+// Writes the report to stdout, each line followed by CR LF. Throws as CheckStandardOutput.
+void WriteReportTo(std::ostream& out, const PackedLines& report) {
+  errno = 0;
+  for (const auto& line : report) out << line << "\r\n";
+  out.flush();
+  CheckStandardOutput(out);
+}
+
+// The figures of a generated map (R = the run's cluster size).
+struct Judged {
   Map map;
   MapFigures figures;
 };
 
-JudgedMap Judge(const Settings& s, GeneratedMap generated) {
-  PerRace unspaced{};
-  for (std::size_t i = 0; i < unspaced.size(); ++i) unspaced[i] = generated.races[i].unspaced;
-  Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, unspaced);
-  MapFigures figures = ComputeFigures(map, DefaultRadius(map));
-  return {std::move(generated), std::move(map), std::move(figures)};
+Judged Judge(const Settings& s, const GeneratedMap& generated, ScoreBy by) {
+  Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, UnspacedPerRace(generated.races));
+  MapFigures figures = ComputeFigures(map, DefaultRadius(map), by);
+  return {std::move(map), std::move(figures)};
+}
+
+// The balance score for the tries' lines: two decimals, or "none".
+std::string ScoreText(const std::optional<double>& score) {
+  return score ? RealToText(*score, 2) : std::string("none");
 }
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
 // options over them and a blank name made the window's.
-std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environment& env,
-                                        const std::string& settingsPath) {
+Settings EnteredSettings(const GenerateRequest& request, Environment& env,
+                         const std::string& settingsPath) {
   Settings entered;
   if (request.settingsFile) {
-    if (!request.storeSettings && !ReadFile(settingsPath, kMaxIniFileBytes, env.files)) {
-      env.err << "Cannot read " << settingsPath << "\n";
-      return std::nullopt;
-    }
+    // A settings file only read must be there to be read (FileError kCannotRead).
+    if (!request.storeSettings) ReadFile(settingsPath, kMaxIniFileBytes, env.files);
     entered = LoadSettingsFile(settingsPath, env.files);
   }
   entered = WithOverrides(entered, request.fields);
@@ -84,120 +94,113 @@ std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environm
   return entered;
 }
 
+// The generation step of --tries: the fairest of the maps, each try's line and the winner's
+// on `results`; the winner's figures in *best when they were worked out.
+GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
+                            std::ostream& results, const Settings& s, std::uint64_t seed,
+                            std::optional<Judged>& best) {
+  ProgressBar bar(env.err, env.errIsTerminal);
+  RunOptions options;
+  options.threads = request.threads;
+  const auto makeMap = [&](int k, std::uint64_t trySeed) {
+    RunCallbacks callbacks;
+    callbacks.planetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
+                                                               std::int64_t total) {
+      bar.Update((k - 1) * total + placed, tries * total);
+    };
+    return GenerateRunMap(s, trySeed, options, callbacks);
+  };
+  if (request.tries == 1 && !request.stats) return makeMap(1, seed);
+
+  std::optional<Judged> latest;
+  const auto score = [&](int k, const GeneratedMap& map) {
+    latest = Judge(s, map, request.scoreBy);
+    if (request.tries > 1) {
+      bar.Finish();
+      results << "Try " << k << ": seed " << map.seed << ", balance score "
+              << ScoreText(latest->figures.balanceScore) << "\n";
+    }
+    // A map without a score is fairer than none that has one.
+    return latest->figures.balanceScore.value_or(std::numeric_limits<double>::infinity());
+  };
+  FairestMap fairest =
+      GenerateFairest(request.tries, seed, makeMap, score, [&](int) { best = std::move(latest); });
+  bar.Finish();
+  if (request.tries > 1) {
+    results << "Best: try " << fairest.tryNumber << ", seed " << fairest.map.seed
+            << ", balance score " << ScoreText(best ? best->figures.balanceScore : std::nullopt)
+            << "\n";
+  }
+  return std::move(fairest.map);
+}
+
 int Generate(const GenerateRequest& request, Environment& env) {
   const std::string settingsPath =
       request.settingsFile ? Absolute(env, *request.settingsFile) : std::string();
-  const std::optional<Settings> entered = EnteredSettings(request, env, settingsPath);
-  if (!entered) return kExitFileError;
-  const std::uint64_t seed = request.seed ? *request.seed : env.freshSeed();
+  const Settings entered = EnteredSettings(request, env, settingsPath);
   // With the report on stdout, everything else goes to stderr.
   std::ostream& results = request.out == "-" ? env.err : env.out;
-  try {
-    // Refused before anything is stored; then the values as the settings file gives them
-    // back, through the file itself only when it is to be written.
-    RefuseOverPlanetLimit(*entered);
-    const Settings s = request.storeSettings
-                           ? StoreAndReloadSettingsFile(settingsPath, *entered, env.files)
-                           : AsStored(*entered);
 
-    // The maps, one per try; the fairest is kept (the first of equal ones).
-    std::optional<JudgedMap> best;
-    int bestTry = 0;
-    {
-      ProgressBar bar(env.err, env.errIsTerminal);
-      for (int k = 1; k <= request.tries; ++k) {
-        GenerateOptions options;
-        options.threads = request.threads;
-        options.onPlanetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
-                                                                   std::int64_t total) {
-          bar.Update((k - 1) * total + placed, tries * total);
-        };
-        GeneratedMap generated = GenerateMap(s, TrySeed(seed, k), options);
-        if (request.tries == 1 && !request.stats) {
-          best = JudgedMap{std::move(generated), {}, {}};
-          bestTry = 1;
-          break;
-        }
-        JudgedMap judged = Judge(s, std::move(generated));
-        if (request.tries > 1) {
-          bar.Finish();
-          results << "Try " << k << ": seed " << judged.generated.seed << ", balance score "
-                  << RealToText(judged.figures.balanceScore, 2) << "\n";
-        }
-        if (!best || judged.figures.balanceScore < best->figures.balanceScore) {
-          best = std::move(judged);
-          bestTry = k;
-        }
-      }
-    }
-    if (request.tries > 1) {
-      results << "Best: try " << bestTry << ", seed " << best->generated.seed << ", balance score "
-              << RealToText(best->figures.balanceScore, 2) << "\n";
-    }
-
-    ReportSteps steps;
-    steps.threads = request.threads;
-    const PackedLines report = AssembleReport(s, best->generated, steps);
-    const std::uint64_t winner = best->generated.seed;
-    if (request.out == "-") {
-      if (!WriteReportTo(env.out, report)) {
-        env.err << "Stream write error\n";
-        return kExitFileError;
-      }
-      env.err << "Seed: " << winner << "\n";
-      return kExitOk;
-    }
-    const std::string path =
-        request.out ? Absolute(env, *request.out) : ReportPath(env.workingFolder, s.NameGame);
-    SaveReport(path, report, env.files);
-    env.out << "Ok. -> " << path << "\n"
-            << "Seed: " << winner << "\n";
-    if (request.stats) {
-      env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
-    }
+  RunRequest run;
+  run.entered = entered;
+  run.seed = request.seed ? *request.seed : env.freshSeed();
+  // The values as the settings file gives them back, through the file itself only when it is
+  // to be written.
+  if (request.storeSettings) run.settingsFile = settingsPath;
+  run.saveReport = request.out != "-";
+  if (request.out && run.saveReport) run.reportFile = Absolute(env, *request.out);
+  run.reportFolder = env.workingFolder;
+  std::optional<Judged> best;
+  RunOptions options;
+  options.threads = request.threads;
+  const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
+    return FairestOfTries(request, env, results, s, run.seed, best);
+  });
+  if (!run.saveReport) {
+    WriteReportTo(env.out, outcome.lists.report);
+    env.err << "Seed: " << outcome.seed << "\n";
     return kExitOk;
-  } catch (const FileError& e) {
-    env.err << e.what() << "\n";
-    return kExitFileError;
-  } catch (const RunError& e) {
-    env.err << e.what() << "\n";
-    return kExitPlanetLimit;
   }
+  env.out << outcome.confirmation << "\n"
+          << "Seed: " << outcome.seed << "\n";
+  if (request.stats) {
+    env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
+  }
+  return kExitOk;
 }
 
 // The map of a report on standard input, read as a report file is (at most
 // kMaxReportBytes).
-MapFileResult ReadReportInput(Environment& env) {
+// Throws FileError kCannotRead of standard input.
+Map ReadReportInput(Environment& env) {
   std::string bytes;
   if (env.in) {
+    errno = 0;
     char chunk[1 << 16];
     while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
       bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
     }
-    if (env.in->bad()) return {std::nullopt, "Cannot read standard input"};
+    if (env.in->bad()) {
+      throw FileError(FileFailure::kCannotRead, "standard input",
+                      errno != 0 ? SystemReason(errno) : std::string());
+    }
   }
   if (bytes.size() > kMaxReportBytes) {
-    return {std::nullopt, "Cannot read standard input: more than " +
-                              std::to_string(kMaxReportBytes >> 20) + " MiB"};
+    throw FileError(FileFailure::kCannotRead, "standard input",
+                    "larger than " + std::to_string(kMaxReportBytes >> 20) + " MiB");
   }
-  return {ParseReport(bytes), ""};
+  return ParseReport(bytes);
 }
 
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = request.report == "-"
-                                 ? ReadReportInput(env)
-                                 : ReadReportFile(Absolute(env, request.report), env.files);
-  if (!read.map) {
-    env.err << read.error << "\n";
-    return kExitFileError;
-  }
+  const Map map = request.report == "-"
+                      ? ReadReportInput(env)
+                      : ReadReportFile(Absolute(env, request.report), env.files);
   const MapFigures figures =
-      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)));
-  env.out << FormatFigures(figures, *read.map, request.format) << std::flush;
-  if (!env.out) {
-    env.err << "Stream write error\n";
-    return kExitFileError;
-  }
+      ComputeFigures(map, request.radius.value_or(DefaultRadius(map)), request.scoreBy);
+  errno = 0;
+  env.out << FormatFigures(figures, map, request.format) << std::flush;
+  CheckStandardOutput(env.out);
   return kExitOk;
 }
 
@@ -207,10 +210,11 @@ int AfterOutput(int code, Environment& env) {
   errno = 0;
   env.out.flush();
   if (env.out || code != kExitOk) return code;
-  const int reason = errno;
-  env.err << "Cannot write to standard output"
-          << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string())
-          << "\n";
+  try {
+    CheckStandardOutput(env.out);
+  } catch (const FileError& e) {
+    env.err << ErrorLine(e) << "\n";
+  }
   return kExitFileError;
 }
 
@@ -234,17 +238,16 @@ int RunCommand(const std::vector<std::string>& args, Environment& env) {
       return Generate(*generate, env);
     }
     return Stats(std::get<StatsRequest>(command), env);
+  } catch (const RunError& e) {
+    env.err << ErrorLine(e) << "\n";
+    return kExitPlanetLimit;
   } catch (const std::exception& e) {
-    env.err << "quarnel-cli: " << e.what() << "\n";
+    env.err << ErrorLine(e) << "\n";
     return kExitFileError;
   }
 }
 
 }  // namespace
-
-std::uint64_t TrySeed(std::uint64_t seed, int k) {
-  return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
-}
 
 int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
   return AfterOutput(RunCommand(args, env), env);

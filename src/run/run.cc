@@ -49,11 +49,6 @@ std::int32_t Saturate(std::int64_t v) {
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void Advance(RunView& view) {
-  view.SetProgress(view.Progress() + 2);
-  view.ProcessPendingMessages();
-}
-
 template <typename Call>
 void CallIfSet(const Call& call) {
   if (call) call();
@@ -130,12 +125,24 @@ Settings SettingsFromFields(const RunFields& fields) {
   return s;
 }
 
+namespace {
+
+std::string RefusalText(Refusal refusal, std::int64_t planned) {
+  if (refusal == Refusal::kBadSeed) {
+    return "The seed must be a whole number from 0 to 18446744073709551615";
+  }
+  return "Too many planets: " + std::to_string(planned) + " (at most " +
+         std::to_string(kMaxPlanets) + ")";
+}
+
+}  // namespace
+
+RunError::RunError(Refusal refusal, std::int64_t planned)
+    : Error(RefusalText(refusal, planned)), refusal_(refusal), planned_(planned) {}
+
 void RefuseOverPlanetLimit(const Settings& settings) {
   const std::int64_t planned = PlannedPlanets(settings);
-  if (planned > kMaxPlanets) {
-    throw RunError("Слишком много планет: " + std::to_string(planned) + " (не больше " +
-                   std::to_string(kMaxPlanets) + "). Уменьшите количество планет на расу.");
-  }
+  if (planned > kMaxPlanets) throw RunError(Refusal::kTooManyPlanets, planned);
 }
 
 PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const ReportSteps& steps) {
@@ -228,14 +235,12 @@ namespace {
 template <typename Lines>
 bool SaveLines(const std::string& path, const Lines& report, FileSystem& files,
                const std::atomic<bool>* cancel) {
-  bool abandoned = false;
-  const ReplaceStatus status = ReplaceFile(
+  return ReplaceFile(
       path,
       [&](FileSink& sink) {
         for (std::size_t i = 0; i < report.size(); ++i) {
           if (i % kLinesBetweenCancelChecks == 0 && Cancelled(cancel)) {
             sink.Abandon();
-            abandoned = true;
             return;
           }
           sink.Write(report[i]);
@@ -243,16 +248,6 @@ bool SaveLines(const std::string& path, const Lines& report, FileSystem& files,
         }
       },
       files);
-  if (abandoned) return false;
-  switch (status) {
-    case ReplaceStatus::kOk:
-      return true;
-    case ReplaceStatus::kCannotCreate:
-      throw FileError("Cannot create file " + path);
-    case ReplaceStatus::kWriteFailed:
-      throw FileError("Stream write error");
-  }
-  return true;
 }
 
 }  // namespace
@@ -265,78 +260,6 @@ bool SaveReport(const std::string& path, const PackedLines& report, FileSystem& 
 bool SaveReport(const std::string& path, const TextLines& report, FileSystem& files,
                 const std::atomic<bool>* cancel) {
   return SaveLines(path, report, files, cancel);
-}
-
-RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, RunView& view,
-                      RunLists& lists, const RunOptions& options) {
-  // 1. Start: the lists of the last run are let go before this one needs the memory.
-  view.SetProgress(0);
-  TextLines().swap(lists.planets);
-  lists.report = PackedLines();
-  TextLines().swap(lists.players);
-
-  // The seed, before anything else: a text that is no seed changes nothing.
-  RunOutcome outcome;
-  if (std::all_of(fields.seed.begin(), fields.seed.end(), IsBlank)) {
-    outcome.seed = options.freshSeed ? options.freshSeed() : FreshSeed();
-  } else {
-    const std::optional<std::uint64_t> seed = ParseSeed(fields.seed);
-    if (!seed) throw RunError(kSeedError);
-    outcome.seed = *seed;
-  }
-
-  // 2-3. The fields. A map over the limit is refused before anything is stored.
-  const Settings entered = SettingsFromFields(fields);
-  if (TrimSpaces(fields.edit4).empty()) view.SetGameNameField(entered.NameGame);
-  RefuseOverPlanetLimit(entered);
-
-  // 4-5. The settings round trip; from here on only the values read back count. They are
-  // checked again: the file may have changed between the two steps.
-  FileSystem& files = options.files ? *options.files : RealFileSystem();
-  const Settings s = StoreAndReloadSettings(paths.settingsFolder, entered, files);
-  outcome.used = s;
-  RefuseOverPlanetLimit(s);
-
-  // 6-8. The map: the clusters (the gauge moves as each one is finished), the shuffle.
-  // One pool of threads for the steps after the clusters, the shuffle's and the report's.
-  WorkerPool pool(ThreadsFor(options.threads));
-  GenerateOptions generate;
-  generate.pool = &pool;
-  generate.threads = options.threads;
-  generate.search = options.search;
-  generate.cancel = options.cancel;
-  generate.progressInterval = options.messageInterval;
-  generate.onClusterDone = [&view] { Advance(view); };
-  generate.onPlanetsPlaced = [&view](std::int64_t placed, std::int64_t total) {
-    view.ShowPlanetsPlaced(placed, total);
-    view.ProcessPendingMessages();
-  };
-  GeneratedMap map = GenerateMap(s, outcome.seed, generate);
-  outcome.races = map.races;
-  if (map.cancelled) return outcome;
-  view.ShowPlanetsPlaced(static_cast<std::int64_t>(map.planets.size()), PlannedPlanets(s));
-  Advance(view);
-
-  // 9-12. The report.
-  ReportSteps steps;
-  steps.afterStep = [&view] { Advance(view); };
-  steps.afterSelection = [&view] { view.ProcessPendingMessages(); };
-  steps.players = &lists.players;
-  steps.cancel = options.cancel;
-  steps.threads = options.threads;
-  steps.pool = &pool;
-  lists.report = AssembleReport(s, map, steps);
-  lists.planets = std::move(map.planets);
-  if (Cancelled(options.cancel)) return outcome;
-
-  // 13-14. Save and confirm.
-  const std::string path = ReportPath(paths.reportFolder, s.NameGame);
-  if (!SaveReport(path, lists.report, files, options.cancel)) return outcome;
-  view.SetProgress(100);
-  outcome.completed = true;
-  outcome.reportPath = path;
-  view.ShowMessage("Ok. -> " + path);
-  return outcome;
 }
 
 }  // namespace quarnel

@@ -1,87 +1,28 @@
 #include "ui/map_panel.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ui/figures_table.h"
+#include "ui/map_picture.h"
 #include "ui/map_view.h"
+#include "ui/map_worker.h"
 
 namespace quarnel {
 
-// One thread that runs the newest step handed to it. A step handed over while another runs
-// waits in a slot of one; a newer one takes its place there, so that a superseded step that
-// has not begun never runs. A superseded step is let go on this thread too: it may hold a
-// million lines.
-class MapWorker {
- public:
-  MapWorker() : thread_([this] { Loop(); }) {}
-  // Drops the waiting step and waits for the running one.
-  ~MapWorker() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-      waiting_ = nullptr;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  MapWorker(const MapWorker&) = delete;
-  MapWorker& operator=(const MapWorker&) = delete;
-
-  void Hand(std::function<void()> step) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (waiting_) superseded_.push_back(std::move(waiting_));
-      waiting_ = std::move(step);
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void Loop() {
-    for (;;) {
-      std::function<void()> step;
-      std::vector<std::function<void()>> superseded;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || waiting_; });
-        if (stop_) return;
-        step = std::exchange(waiting_, nullptr);
-        superseded.swap(superseded_);
-      }
-      superseded.clear();
-      step();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::function<void()> waiting_;
-  std::vector<std::function<void()>> superseded_;
-  bool stop_ = false;
-  std::thread thread_;  // last: starts once the rest is ready
-};
-
 namespace {
-
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 class Desktop : public PanelDialogs {
  public:
@@ -118,9 +59,7 @@ class Desktop : public PanelDialogs {
     return path;
   }
 
-  void ShowError(QWidget* parent, const QString& text) override {
-    QMessageBox::critical(parent, parent ? parent->window()->windowTitle() : QString(), text);
-  }
+  void ShowError(QWidget* parent, const ErrorBoxText& box) override { ShowErrorBox(parent, box); }
 
  private:
   // The next dialog opens in the folder of the last file chosen.
@@ -147,7 +86,7 @@ PanelDialogs& DesktopDialogs() {
 struct MapPanel::Result {
   std::shared_ptr<const Map> map;
   MapFigures figures;
-  std::string error;  // UTF-8; when set, nothing else is
+  ErrorBoxText error;  // when its text is set, nothing else is
   // The view's index of a map new to the view; nullopt for the map in view.
   std::optional<MapIndex> index;
 };
@@ -218,7 +157,8 @@ void MapPanel::BuildControls() {
 
 std::vector<QWidget*> MapPanel::TabOrder() const {
   return {openButton_,           saveButton_,           view_,
-          figures_->RadiusBox(), figures_->RaceTable(), figures_->SpreadTable()};
+          figures_->RadiusBox(), figures_->ScoreByBox(), figures_->RaceTable(),
+          figures_->SpreadTable()};
 }
 
 void MapPanel::ShowRun(RunMap run) {
@@ -250,9 +190,7 @@ void MapPanel::OpenReport(const QString& path) {
   const double radius = reportRadius_;
   Request(
       [path = path.toStdString(), read, compute, radius] {
-        MapFileResult file = read(path);
-        if (!file.map) return Result{nullptr, {}, file.error, {}};
-        auto map = std::make_shared<const Map>(std::move(*file.map));
+        auto map = std::make_shared<const Map>(read(path));
         return Result{map, compute(*map, radius), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
@@ -275,19 +213,27 @@ bool MapPanel::SavePicture(const QString& path, PictureFormat format) {
   saveButton_->setEnabled(false);
   // The scene is a copy of what is in view now; the view may change meanwhile.
   saver_->Hand([this, scene = view_->Scene(), target = path.toStdString(), format] {
-    const std::string error =
-        format == PictureFormat::kSvg ? SaveSceneSvg(scene, target) : SaveScenePng(scene, target);
+    ErrorBoxText error;
+    try {
+      if (format == PictureFormat::kSvg) {
+        SaveSceneSvg(scene, target);
+      } else {
+        SaveScenePng(scene, target);
+      }
+    } catch (...) {
+      error = ErrorBoxTextOf(std::current_exception());
+    }
     QMetaObject::invokeMethod(
-        this, [this, error] { PictureDone(Utf8(error)); }, Qt::QueuedConnection);
+        this, [this, error] { PictureDone(error); }, Qt::QueuedConnection);
   });
   return true;
 }
 
-void MapPanel::PictureDone(const QString& error) {
+void MapPanel::PictureDone(const ErrorBoxText& error) {
   saving_ = false;
   saveButton_->setEnabled(map_ != nullptr);
-  if (!error.isEmpty()) dialogs_.ShowError(this, error);
-  emit PictureSaved(error);
+  if (!error.text.isEmpty()) dialogs_.ShowError(this, error);
+  emit PictureSaved(error.text);
 }
 
 void MapPanel::Request(std::function<Result()> make, QString source) {
@@ -301,10 +247,8 @@ void MapPanel::Request(std::function<Result()> make, QString source) {
     auto result = std::make_shared<Result>();
     try {
       *result = make();
-    } catch (const std::bad_alloc&) {
-      *result = Result{nullptr, {}, "Не хватает памяти для карты", {}};
-    } catch (const std::exception& e) {
-      *result = Result{nullptr, {}, e.what(), {}};
+    } catch (...) {
+      *result = Result{nullptr, {}, ErrorBoxTextOf(std::current_exception()), {}};
     }
     // Queued: Deliver runs on the window's thread. The panel outlives this call (its
     // destructor waits for the step), and a call still queued when it goes is dropped.
@@ -317,10 +261,10 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   if (request != requested_) return;  // superseded
   shown_ = request;
   status_->setAccessibleDescription({});
-  if (!result->error.empty()) {
+  if (!result->error.text.isEmpty()) {
     status_->setText(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
-    dialogs_.ShowError(this, Utf8(result->error));
+    dialogs_.ShowError(this, result->error);
     emit RequestDone();
     return;
   }
