@@ -45,6 +45,8 @@ struct GenerateRequest {
   std::optional<std::string> out;     // absent: <game>.rep in the working folder; "-": stdout
   int tries = 1;
   bool stats = false;  // print the figures of the map written
+  bool mirror = false;      // --mirror: every race's cluster a turned copy of Race001's
+  bool allowEmpty = false;  // --allow-empty: make a map without planets rather than refuse
 };
 
 enum class StatsFormat { kText, kJson, kCsv };
