@@ -209,13 +209,6 @@ std::string Absolute(const Environment& env, const std::string& path) {
   return path.starts_with('/') ? path : env.workingFolder + path;
 }
 
-// REPORT without ".rep", + "-edited.rep".
-std::string EditedPath(const std::string& report) {
-  std::string stem = report;
-  if (stem.ends_with(".rep")) stem.resize(stem.size() - 4);
-  return stem + "-edited.rep";
-}
-
 void Apply(MapEditor& editor, const EditStep& step, RandomSource& random) {
   switch (step.kind) {
     case EditStep::Kind::kMove:
@@ -280,7 +273,7 @@ int Edit(const EditRequest& request, Environment& env) {
       return kExitFileError;
     }
   } else {
-    const std::string target = request.out ? Absolute(env, *request.out) : EditedPath(path);
+    const std::string target = request.out ? Absolute(env, *request.out) : EditedReportPath(path);
     try {
       SaveReport(target, report, env.files);
     } catch (const FileError& e) {

@@ -343,6 +343,24 @@ Map ToMap(const EditableReport& report) {
   return map;
 }
 
+std::string EditedReportPath(std::string_view reportPath) {
+  std::string stem(reportPath);
+  if (stem.ends_with(".rep")) stem.resize(stem.size() - 4);
+  return stem + "-edited.rep";
+}
+
+std::vector<std::size_t> PlanetsInBox(const EditableReport& report, double x0, double y0,
+                                      double x1, double y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  std::vector<std::size_t> inside;
+  for (std::size_t i = 0; i < report.planets.size(); ++i) {
+    const PlanetFields& f = report.planets[i].fields;
+    if (f.x >= x0 && f.x <= x1 && f.y >= y0 && f.y <= y1) inside.push_back(i);
+  }
+  return inside;
+}
+
 std::string ReportGameName(const EditableReport& report) {
   if (report.headLines.empty()) return {};
   const std::string_view title = report.headLines.front();

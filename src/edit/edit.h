@@ -87,6 +87,15 @@ struct SaveOptions {
 // in the order of their numbers (the order of the planet list).
 TextLines WriteEditableReport(const EditableReport& report, const SaveOptions& options = {});
 
+// Where an edited report is proposed to go: the report's path without ".rep", +
+// "-edited.rep", so that the original stays as it is.
+std::string EditedReportPath(std::string_view reportPath);
+
+// The planets (their positions in report.planets) within the box spanned by two corners,
+// edges included.
+std::vector<std::size_t> PlanetsInBox(const EditableReport& report, double x0, double y0,
+                                      double x1, double y1);
+
 // The game name of the report's title ("Orbivex <name> FULL Report Turn …"); empty when the
 // title is not of that form.
 std::string ReportGameName(const EditableReport& report);

@@ -301,6 +301,15 @@ TEST(CheckMap, WarnsOfCrowdingTheSquareNamesAndHomes) {
   EXPECT_EQ(CheckMap(editor.Report(), 25).tooClose, 0);
 }
 
+TEST(EditHelpers, EditedPathAndPlanetsInABox) {
+  EXPECT_EQ(EditedReportPath("/g/Kesmor1.rep"), "/g/Kesmor1-edited.rep");
+  EXPECT_EQ(EditedReportPath("/g/map.txt"), "/g/map.txt-edited.rep");
+  const EditableReport report = ParseEditableReport(Fixture());
+  // Corners in any order; the edges count: planets 2 (10, 10), 4 (18, 10), 3 (30, 30).
+  EXPECT_EQ(PlanetsInBox(report, 30, 30, 10, 10), (std::vector<std::size_t>{0, 1, 3}));
+  EXPECT_TRUE(PlanetsInBox(report, 31, 31, 59, 59).empty());
+}
+
 TEST(ToMap, GivesTheFiguresTheMapAsSaved) {
   MapEditor editor(ParseEditableReport(Fixture()));
   editor.SetOwner(5, 2);
