@@ -262,6 +262,23 @@ TEST(MapEditor, RefusedEditsChangeNothing) {
   }
 }
 
+TEST(MapEditor, ModifiedFollowsTheSavedState) {
+  MapEditor editor(ParseEditableReport(Fixture()));
+  editor.Move(3, 1, 1);
+  editor.MarkSaved(editor.State());
+  EXPECT_FALSE(editor.Modified());
+  editor.Undo();
+  EXPECT_TRUE(editor.Modified());
+  editor.Redo();
+  EXPECT_FALSE(editor.Modified());
+  // An edit after an undo leaves the saved state behind for good.
+  editor.Undo();
+  editor.Move(3, 2, 2);
+  EXPECT_TRUE(editor.Modified());
+  editor.Undo();
+  EXPECT_TRUE(editor.Modified());
+}
+
 TEST(MapEditor, RenumberingClosesTheGaps) {
   MapEditor editor(ParseEditableReport(Fixture()));
   editor.Delete(2);
