@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <exception>
+#include <istream>
+#include <system_error>
 #include <optional>
 #include <variant>
 
@@ -132,7 +135,9 @@ int Generate(const GenerateRequest& request, Environment& env) {
               << RealToText(best->figures.balanceScore, 2) << "\n";
     }
 
-    const PackedLines report = AssembleReport(s, best->generated);
+    ReportSteps steps;
+    steps.threads = request.threads;
+    const PackedLines report = AssembleReport(s, best->generated, steps);
     const std::uint64_t winner = best->generated.seed;
     if (request.out == "-") {
       if (!WriteReportTo(env.out, report)) {
@@ -160,8 +165,28 @@ int Generate(const GenerateRequest& request, Environment& env) {
   }
 }
 
+// The map of a report on standard input, read as a report file is (at most
+// kMaxReportBytes).
+MapFileResult ReadReportInput(Environment& env) {
+  std::string bytes;
+  if (env.in) {
+    char chunk[1 << 16];
+    while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
+    }
+    if (env.in->bad()) return {std::nullopt, "Cannot read standard input"};
+  }
+  if (bytes.size() > kMaxReportBytes) {
+    return {std::nullopt, "Cannot read standard input: more than " +
+                              std::to_string(kMaxReportBytes >> 20) + " MiB"};
+  }
+  return {ParseReport(bytes), ""};
+}
+
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = ReadReportFile(Absolute(env, request.report), env.files);
+  const MapFileResult read = request.report == "-"
+                                 ? ReadReportInput(env)
+                                 : ReadReportFile(Absolute(env, request.report), env.files);
   if (!read.map) {
     env.err << read.error << "\n";
     return kExitFileError;
@@ -176,13 +201,21 @@ int Stats(const StatsRequest& request, Environment& env) {
   return kExitOk;
 }
 
-}  // namespace
-
-std::uint64_t TrySeed(std::uint64_t seed, int k) {
-  return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
+// The exit code of a command that ended with `code`, once its standard output is flushed:
+// a result that could not be written (a full disk) fails a command that had succeeded.
+int AfterOutput(int code, Environment& env) {
+  errno = 0;
+  env.out.flush();
+  if (env.out || code != kExitOk) return code;
+  const int reason = errno;
+  env.err << "Cannot write to standard output"
+          << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string())
+          << "\n";
+  return kExitFileError;
 }
 
-int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+// RunCommandLine before its output is checked.
+int RunCommand(const std::vector<std::string>& args, Environment& env) {
   try {
     // edit reads its edits in the order given, which the option parser does not keep.
     if (!args.empty() && args.front() == "edit") {
@@ -190,7 +223,7 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
     }
     const Command command = ParseCommandLine(args);
     if (const auto* text = std::get_if<ShowText>(&command)) {
-      env.out << text->text << std::flush;
+      env.out << text->text;
       return kExitOk;
     }
     if (const auto* refused = std::get_if<UsageError>(&command)) {
@@ -205,6 +238,16 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
     env.err << "quarnel-cli: " << e.what() << "\n";
     return kExitFileError;
   }
+}
+
+}  // namespace
+
+std::uint64_t TrySeed(std::uint64_t seed, int k) {
+  return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
+}
+
+int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+  return AfterOutput(RunCommand(args, env), env);
 }
 
 }  // namespace quarnel::cli

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct Environment {
   std::function<std::uint64_t()> freshSeed;
   // Every file the command reads or writes goes through it.
   FileSystem& files = RealFileSystem();
+  // Standard input, which `stats -` reads; none (an empty input) when null.
+  std::istream* in = nullptr;
 };
 
 // The seed of try k (from 1) of `generate --tries`: the seed itself for the first try, and
@@ -31,7 +34,8 @@ struct Environment {
 std::uint64_t TrySeed(std::uint64_t seed, int k);
 
 // Runs the command line (the arguments after the program's name) and returns the process's
-// exit code (ExitCode). Never throws.
+// exit code (ExitCode), after flushing env.out: a command whose output could not be written
+// ends with kExitFileError. Never throws.
 int RunCommandLine(const std::vector<std::string>& args, Environment& env);
 
 }  // namespace quarnel::cli

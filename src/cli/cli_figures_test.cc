@@ -233,6 +233,18 @@ TEST(CliTest, StatsOfAGeneratedReportAreTheRunsFigures) {
       EXPECT_TRUE(JsonChecker::Valid(r.out)) << r.out;
     }
   }
+  // The same report on standard input.
+  for (const char* format : {"text", "csv"}) {
+    SCOPED_TRACE(format);
+    std::istringstream in(ReadBytes(dir.Path("m.rep")));
+    std::ostringstream out, err;
+    Environment env{out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }};
+    env.in = &in;
+    ASSERT_EQ(RunCommandLine({"stats", "-", "--radius", "30", "--format", format}, env), 0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              RunIn(dir.Folder(), {"stats", "m.rep", "--radius", "30", "--format", format}).out);
+  }
   EXPECT_EQ(withoutUnspaced.balanceScore, runFigures.balanceScore);
   EXPECT_EQ(FigureTableRows(withoutUnspaced, readBack, true)[1].size() + 1,
             FigureTableRows(runFigures, runMap, true)[1].size());
