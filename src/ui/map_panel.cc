@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/edit_mode.h"
 #include "ui/figures_table.h"
 #include "ui/map_view.h"
 
@@ -122,6 +123,21 @@ class Desktop : public PanelDialogs {
     QMessageBox::critical(parent, parent ? parent->window()->windowTitle() : QString(), text);
   }
 
+  QString ChooseEditedReport(QWidget* parent, const QString& proposed) override {
+    const QString path = QFileDialog::getSaveFileName(
+        parent, QString::fromUtf8("Сохранить отчёт как"), proposed,
+        QString::fromUtf8("Отчёты (*.rep);;Все файлы (*)"));
+    Remember(path);
+    return path;
+  }
+
+  bool ConfirmDiscardEdits(QWidget* parent) override {
+    return QMessageBox::question(parent, parent ? parent->window()->windowTitle() : QString(),
+                                 QString::fromUtf8("Правки карты не сохранены. Отбросить их?"),
+                                 QMessageBox::Discard | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Discard;
+  }
+
  private:
   // The next dialog opens in the folder of the last file chosen.
   void Remember(const QString& path) {
@@ -150,6 +166,8 @@ struct MapPanel::Result {
   std::string error;  // UTF-8; when set, nothing else is
   // The view's index of a map new to the view; nullopt for the map in view.
   std::optional<MapIndex> index;
+  // Show the map where the view is, without fitting it (an edited state).
+  bool keepView = false;
 };
 
 MapPanel::MapPanel(QWidget* parent, PanelDialogs* dialogs, MapWork work)
@@ -195,6 +213,8 @@ void MapPanel::BuildControls() {
     Request([map, compute, radius] { return Result{map, compute(*map, radius), {}, {}}; }, source_);
   });
 
+  edit_ = new EditMode(this, view_, dialogs_, RealFileSystem(), this);
+
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(view_);
   splitter_->addWidget(figures_);
@@ -209,6 +229,7 @@ void MapPanel::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(buttons);
+  layout->addWidget(edit_);
   layout->addWidget(splitter_, 1);
 
   const std::vector<QWidget*> order = TabOrder();
@@ -217,11 +238,14 @@ void MapPanel::BuildControls() {
 }
 
 std::vector<QWidget*> MapPanel::TabOrder() const {
-  return {openButton_,           saveButton_,           view_,
+  return {openButton_,           saveButton_,           edit_->ToggleButton(), view_,
           figures_->RadiusBox(), figures_->RaceTable(), figures_->SpreadTable()};
 }
 
 void MapPanel::ShowRun(RunMap run) {
+  if (!edit_->ConfirmDiscard()) return;
+  edit_->End();
+  pendingReportPath_ = QString::fromStdString(run.reportPath);
   auto make = work_.mapFromRun;
   auto compute = work_.computeFigures;
   Request(
@@ -235,6 +259,9 @@ void MapPanel::ShowRun(RunMap run) {
 }
 
 void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
+  if (!edit_->ConfirmDiscard()) return;
+  edit_->End();
+  pendingReportPath_.clear();
   auto compute = work_.computeFigures;
   Request(
       [map = std::move(map), compute] {
@@ -245,6 +272,9 @@ void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
 }
 
 void MapPanel::OpenReport(const QString& path) {
+  if (!edit_->ConfirmDiscard()) return;
+  edit_->End();
+  pendingReportPath_ = path;
   auto read = work_.readReport;
   auto compute = work_.computeFigures;
   const double radius = reportRadius_;
@@ -256,6 +286,24 @@ void MapPanel::OpenReport(const QString& path) {
         return Result{map, compute(*map, radius), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
+}
+
+void MapPanel::ShowEdited(std::function<std::shared_ptr<const Map>()> make, double radius,
+                          QString source, bool keepView) {
+  pendingReportPath_ = reportPath_;
+  auto compute = work_.computeFigures;
+  Request(
+      [make = std::move(make), compute, radius, keepView] {
+        auto map = make();
+        Result result{map, compute(*map, radius), {}, IndexMap(*map)};
+        result.keepView = keepView;
+        return result;
+      },
+      std::move(source));
+}
+
+double MapPanel::Radius() const {
+  return map_ ? figures_->RadiusBox()->value() : kDefaultRadius;
 }
 
 void MapPanel::ChooseAndOpenReport() {
@@ -326,10 +374,16 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   }
   // The view's index is made with the map, off this thread.
   if (result->map != map_) {
-    view_->SetMap(result->map, result->index ? std::move(*result->index) : MapIndex{});
+    MapIndex index = result->index ? std::move(*result->index) : MapIndex{};
+    if (result->keepView) {
+      view_->SetMapInPlace(result->map, std::move(index));
+    } else {
+      view_->SetMap(result->map, std::move(index));
+    }
   }
   map_ = result->map;
   source_ = pendingSource_;
+  reportPath_ = pendingReportPath_;
   if (map_) {
     figures_->SetFigures(map_, std::move(result->figures));
   } else {
