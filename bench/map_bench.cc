@@ -36,6 +36,7 @@
 #include "mapgen/shuffle.h"
 #include "report/lines.h"
 #include "run/run.h"
+#include "run/session.h"
 
 namespace quarnel {
 namespace {
@@ -62,18 +63,6 @@ constexpr Case kCases[] = {
 };
 
 std::int64_t Planets(const Case& c) { return 12 * (11 + std::int64_t{c.trash}); }
-
-class NullView final : public RunView {
- public:
-  int Progress() override { return progress_; }
-  void SetProgress(int value) override { progress_ = value; }
-  void ProcessPendingMessages() override {}
-  void SetGameNameField(const std::string&) override {}
-  void ShowMessage(const std::string&) override {}
-
- private:
-  int progress_ = 0;
-};
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM).
 long StatusKb(const char* field) {
@@ -142,12 +131,10 @@ int ChildRun(const Case& c, bool scan, unsigned threads, const std::string& fold
   options.search = scan ? SpacingSearch::kScan : SpacingSearch::kIndexed;
   options.threads = threads;
 
-  NullView view;
-  RunLists lists;
   const long base = StatusKb("VmRSS");
   const double start = CpuSeconds();
   const double wallStart = WallSeconds();
-  const RunOutcome outcome = Button2Run(fields, RunPaths{folder, folder}, view, lists, options);
+  const RunOutcome outcome = Button2Run(fields, RunPaths{folder, folder}, RealFileSystem(), options);
   const double wall = WallSeconds() - wallStart;
   const double seconds = CpuSeconds() - start;
   const long peak = StatusKb("VmHWM");
@@ -163,14 +150,14 @@ int ChildRun(const Case& c, bool scan, unsigned threads, const std::string& fold
 int ChildOverLimit(const std::string& folder) {
   const std::int32_t trash = static_cast<std::int32_t>(kMaxPlanets / 12 + 1 - 11);
   const RunFields fields = FieldsFor("25", trash);
-  NullView view;
-  RunLists lists;
+  int progress = 0;
+  RunCallbacks callbacks;
+  callbacks.progress = [&progress](int value) { progress = value; };
   try {
-    Button2Run(fields, RunPaths{folder, folder}, view, lists);
+    Button2Run(fields, RunPaths{folder, folder}, RealFileSystem(), {}, callbacks);
   } catch (const RunError&) {
     const bool nothing = !std::filesystem::exists(folder + "bench.rep") &&
-                         !std::filesystem::exists(folder + "Quarnel.ini") &&
-                         lists.planets.empty() && view.Progress() == 0;
+                         !std::filesystem::exists(folder + "Quarnel.ini") && progress == 0;
     std::printf("%s %lld\n", nothing ? "refused" : "refused-but-wrote",
                 static_cast<long long>(12 * (11 + std::int64_t{trash})));
     return nothing ? 0 : 1;
@@ -320,12 +307,10 @@ int ChildSteps(const std::string& folder) {
 // waiting for the disk. Prints the median and the longest press in milliseconds.
 int ChildPress(const std::string& folder, int presses) {
   const RunFields fields = FieldsFor("25", 5);
-  NullView view;
-  RunLists lists;
   std::vector<double> ms;
   for (int i = 0; i < presses; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    Button2Run(fields, RunPaths{folder, folder}, view, lists);
+    Button2Run(fields, RunPaths{folder, folder}, RealFileSystem());
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
   }

@@ -212,9 +212,8 @@ TEST(CliTest, StatsOfAGeneratedReportAreTheRunsFigures) {
   s.Rc = 30;
   s = AsStored(s);
   const GeneratedMap generated = GenerateMap(s, 31);
-  PerRace unspaced{};
-  for (std::size_t i = 0; i < unspaced.size(); ++i) unspaced[i] = generated.races[i].unspaced;
-  const Map runMap = MapFromRun(generated.planets, s.SizeMap, s.Rc, unspaced);
+  const Map runMap =
+      MapFromRun(generated.planets, s.SizeMap, s.Rc, UnspacedPerRace(generated.races));
   const MapFigures runFigures = ComputeFigures(runMap, s.Rc);
   // Without the placements that kept no spacing, which only a run knows.
   const Map readBack = MapFromRun(generated.planets, s.SizeMap, s.Rc);

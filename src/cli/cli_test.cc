@@ -33,7 +33,6 @@ using quarnel::testing::FaultsWith;
 using quarnel::testing::FaultyFileSystem;
 using quarnel::testing::FileFaults;
 using quarnel::testing::PathsIn;
-using quarnel::testing::QuietView;
 using quarnel::testing::ReadBytes;
 using quarnel::testing::TempDir;
 using quarnel::testing::TmpfsMount;
@@ -53,9 +52,7 @@ std::string WithDir(std::string text, const std::string& folder) {
 std::string WindowReport(RunFields fields, std::uint64_t seed) {
   fields.seed = std::to_string(seed);
   TempDir dir;
-  QuietView view;
-  RunLists lists;
-  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   return ReadBytes(outcome.reportPath);
 }
 

@@ -274,7 +274,7 @@ void EditMode::Begin(const QString& reportPath, double radius) {
   }
   radius_ = radius > 0 ? radius : panel_->Radius();
   starting_ = true;
-  toggle_->setEnabled(false);
+  Refresh();
   if (reader_.joinable()) reader_.join();
   reader_ = std::thread([this, path, files = &files_] {
     std::shared_ptr<EditReplica> replica;
@@ -308,7 +308,6 @@ void EditMode::Begin(const QString& reportPath, double radius) {
 void EditMode::Started(std::shared_ptr<EditReplica> replica, std::unique_ptr<MapEditor> editor,
                        QString path, std::string error) {
   starting_ = false;
-  toggle_->setEnabled(true);
   if (!error.empty()) {
     toggle_->setChecked(false);
     dialogs_.ShowError(this, Utf8(error));
@@ -453,6 +452,8 @@ void EditMode::ShowControls(bool active) {
 
 void EditMode::Refresh() {
   const bool active = Active();
+  // Editing needs a report in view (a run's or one opened).
+  toggle_->setEnabled(!starting_ && (active || !panel_->ReportPath().isEmpty()));
   undo_->setEnabled(active && editor_->CanUndo());
   redo_->setEnabled(active && editor_->CanRedo());
   saveAs_->setEnabled(active && !saving_);

@@ -27,7 +27,8 @@ class MapView;
 class PanelDialogs;
 struct EditReplica;
 
-// The edit bar of the panel: "Править" turns the edit mode on and off; undo, redo and
+// The edit bar of the panel: "Править" (enabled with a report in view) turns the edit mode on
+// and off; undo, redo and
 // "Сохранить отчёт как…"; the fields of the one selected planet; the map's warnings.
 //
 // In the edit mode, in the view: a click selects a planet (Ctrl adds it to the selection), a
