@@ -1,5 +1,6 @@
 #include "ui/map_panel.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -183,8 +184,10 @@ void MapPanel::BuildControls() {
 }
 
 std::vector<QWidget*> MapPanel::TabOrder() const {
-  return {openButton_,           saveButton_,           edit_->ToggleButton(), view_,
-          figures_->RadiusBox(), figures_->RaceTable(), figures_->SpreadTable()};
+  return {openButton_,           saveButton_,
+          edit_->ToggleButton(), view_,
+          figures_->RadiusBox(), figures_->ScoreByBox(),
+          figures_->RaceTable(), figures_->SpreadTable()};
 }
 
 void MapPanel::ShowRun(RunMap run) {

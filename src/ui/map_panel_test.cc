@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
@@ -412,15 +413,17 @@ TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
   MapPanel panel(nullptr, &dialogs);
   for (const QWidget* control : std::initializer_list<const QWidget*>{
            panel.OpenButton(), panel.SaveButton(), panel.Status(), panel.View(),
-           panel.Figures()->RadiusBox(), panel.Figures()->RaceTable(),
-           panel.Figures()->SpreadTable(), panel.Editing()->ToggleButton(),
-           panel.Editing()->SaveButton(), panel.Editing()->Warnings()}) {
+           panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
+           panel.Figures()->RaceTable(), panel.Figures()->SpreadTable(),
+           panel.Editing()->ToggleButton(), panel.Editing()->SaveButton(),
+           panel.Editing()->Warnings()}) {
     EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
   }
   EXPECT_THAT(panel.TabOrder(),
               ::testing::ElementsAre(panel.OpenButton(), panel.SaveButton(),
                                      panel.Editing()->ToggleButton(), panel.View(),
-                                     panel.Figures()->RadiusBox(), panel.Figures()->RaceTable(),
+                                     panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
+                                     panel.Figures()->RaceTable(),
                                      panel.Figures()->SpreadTable()));
   // The view and the figures share a splitter the user can drag.
   const auto* splitter = qobject_cast<QSplitter*>(panel.Figures()->parentWidget());
