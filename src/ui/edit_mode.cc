@@ -25,6 +25,7 @@
 #include "map/report_reader.h"
 #include "mapgen/random.h"
 #include "run/run.h"
+#include "ui/error_text.h"
 #include "ui/map_panel.h"
 #include "ui/map_view.h"
 
@@ -279,24 +280,20 @@ void EditMode::Begin(const QString& reportPath, double radius) {
   reader_ = std::thread([this, path, files = &files_] {
     std::shared_ptr<EditReplica> replica;
     std::unique_ptr<MapEditor> editor;
-    std::string error;
+    std::exception_ptr error;
     try {
       const std::string file = path.toStdString();
-      const std::optional<std::string> bytes = files->Read(file, kMaxReportBytes);
-      if (!bytes) throw std::runtime_error("Не удалось открыть файл " + file);
-      EditableReport report = ParseEditableReport(*bytes);
-      if (report.planets.empty()) throw std::runtime_error("В файле нет строк планет: " + file);
+      EditableReport report = ParseEditableReport(ReadFile(file, kMaxReportBytes, *files));
+      if (report.planets.empty()) throw Error("В файле нет строк планет: " + file);
       replica = std::make_shared<EditReplica>();
       replica->editor = std::make_unique<MapEditor>(report);
       editor = std::make_unique<MapEditor>(std::move(report));
-    } catch (const std::bad_alloc&) {
-      error = "Не хватает памяти для карты";
-    } catch (const std::exception& e) {
-      error = e.what();
+    } catch (...) {
+      error = std::current_exception();
     }
     QMetaObject::invokeMethod(
         this,
-        [this, replica, editor = std::shared_ptr<MapEditor>(std::move(editor)), path, error]() mutable {
+        [this, replica, editor = std::shared_ptr<MapEditor>(std::move(editor)), path, error] {
           std::unique_ptr<MapEditor> owned;
           if (editor) owned = std::make_unique<MapEditor>(std::move(*editor));
           Started(std::move(replica), std::move(owned), path, error);
@@ -306,11 +303,11 @@ void EditMode::Begin(const QString& reportPath, double radius) {
 }
 
 void EditMode::Started(std::shared_ptr<EditReplica> replica, std::unique_ptr<MapEditor> editor,
-                       QString path, std::string error) {
+                       QString path, std::exception_ptr error) {
   starting_ = false;
-  if (!error.empty()) {
+  if (error) {
     toggle_->setChecked(false);
-    dialogs_.ShowError(this, Utf8(error));
+    dialogs_.ShowError(this, ErrorBoxTextOf(error));
     Refresh();
     return;
   }
@@ -350,7 +347,7 @@ bool EditMode::Edit(const std::function<void(MapEditor&)>& edit) {
   try {
     edit(*editor_);
   } catch (const EditError& e) {
-    dialogs_.ShowError(this, Utf8(e.what()));
+    dialogs_.ShowError(this, ErrorBoxText{Utf8(e.what()), {}});
     return false;
   }
   {
@@ -418,6 +415,11 @@ void EditMode::SetField(QLineEdit* field, int which) {
   const PlanetFields& f = editor_->Report().planets[*at].fields;
   if (which == 2) {
     const std::string name = field->text().toStdString();
+    if (name.empty() || name.find_first_of(" \t") != std::string::npos) {
+      dialogs_.ShowError(this, ErrorBoxText{QString::fromUtf8("Имя планеты — одно слово без пробелов"), {}});
+      ShowSelected();
+      return;
+    }
     if (name != f.name) ApplyToSelected([name](MapEditor& e, std::int32_t n) { e.SetName(n, name); });
     return;
   }
@@ -647,7 +649,7 @@ bool EditMode::Save(const QString& path) {
   if (saver_.joinable()) saver_.join();
   const std::uint64_t state = editor_->State();
   saver_ = std::thread([this, replica = replica_, target = path.toStdString(), files = &files_, state] {
-    std::string error;
+    std::exception_ptr error;
     try {
       TextLines lines;
       {
@@ -656,24 +658,27 @@ bool EditMode::Save(const QString& path) {
         lines = WriteEditableReport(replica->editor->Report());
       }
       SaveReport(target, lines, *files);
-    } catch (const std::bad_alloc&) {
-      error = "Не хватает памяти для отчёта";
-    } catch (const std::exception& e) {
-      error = e.what();
+    } catch (...) {
+      error = std::current_exception();
     }
     QMetaObject::invokeMethod(
-        this, [this, error, state] { SaveDone(Utf8(error), static_cast<std::int64_t>(state)); },
-        Qt::QueuedConnection);
+        this, [this, error, state] { SaveDone(error, state); }, Qt::QueuedConnection);
   });
   return true;
 }
 
-void EditMode::SaveDone(const QString& error, std::int64_t savedAt) {
+void EditMode::SaveDone(const std::exception_ptr& error, std::uint64_t savedAt) {
   saving_ = false;
-  if (error.isEmpty() && editor_) editor_->MarkSaved(static_cast<std::uint64_t>(savedAt));
-  if (!error.isEmpty()) dialogs_.ShowError(this, error);
+  QString text;
+  if (error) {
+    const ErrorBoxText box = ErrorBoxTextOf(error);
+    text = box.text;
+    dialogs_.ShowError(this, box);
+  } else if (editor_) {
+    editor_->MarkSaved(savedAt);
+  }
   Refresh();
-  emit Saved(error);
+  emit Saved(text);
 }
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,7 +101,7 @@ class EditMode : public QWidget {
   class Overlay;
   void BuildControls();
   void Started(std::shared_ptr<EditReplica> replica, std::unique_ptr<MapEditor> editor,
-               QString path, std::string error);
+               QString path, std::exception_ptr error);
   // Applies an edit to the editor and queues it for the replica; an edit that cannot apply
   // is named in an error box and changes nothing.
   bool Edit(const std::function<void(MapEditor&)>& edit);
@@ -113,7 +114,7 @@ class EditMode : public QWidget {
   bool MouseMove(QMouseEvent* event);
   bool MouseRelease(QMouseEvent* event);
   void ContextMenu(QPointF pixel, QPoint global);
-  void SaveDone(const QString& error, std::int64_t savedAt);
+  void SaveDone(const std::exception_ptr& error, std::uint64_t savedAt);
 
   MapPanel* panel_;
   MapView* view_;

@@ -18,6 +18,7 @@
 #include "run/run.h"
 #include "settings/settings.h"
 #include "testing/temp_dir.h"
+#include "ui/error_text.h"
 #include "ui/map_panel.h"
 #include "ui/map_view.h"
 
@@ -40,7 +41,9 @@ class EditDialogs : public PanelDialogs {
  public:
   QString ChooseReport(QWidget*) override { return {}; }
   QString ChoosePicture(QWidget*, PictureFormat&) override { return {}; }
-  void ShowError(QWidget*, const QString& text) override { errors.push_back(text.toStdString()); }
+  void ShowError(QWidget*, const ErrorBoxText& box) override {
+    errors.push_back(box.text.toStdString());
+  }
   QString ChooseEditedReport(QWidget*, const QString& offered) override {
     proposed = offered;
     return target;
