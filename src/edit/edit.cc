@@ -554,26 +554,45 @@ bool MapEditor::Redo() {
   return true;
 }
 
-// Sets each changed slot and keeps current_.planets, the live slots in slot order, in step.
+// Sets each changed slot and keeps current_.planets, the live slots in slot order, in step:
+// planet by planet for a few changes, in one pass over the map for many (deleting a box of
+// planets from a large map moves the rest once, not once per planet).
 void MapEditor::Apply(const Edit& edit, bool forward) {
   const std::vector<Change>& changes = edit.changes;
+  constexpr std::size_t kOneByOne = 16;
   for (std::size_t k = 0; k < changes.size(); ++k) {
     const Change& c = forward ? changes[k] : changes[changes.size() - 1 - k];
     const std::optional<EditPlanet>& value = forward ? c.after : c.before;
     if (c.slot >= slots_.size()) slots_.resize(c.slot + 1);
     slots_[c.slot] = value;
-    const auto pos = std::lower_bound(liveSlots_.begin(), liveSlots_.end(), c.slot);
-    const auto at = static_cast<std::ptrdiff_t>(pos - liveSlots_.begin());
-    const bool live = pos != liveSlots_.end() && *pos == c.slot;
-    if (value && live) {
-      current_.planets[static_cast<std::size_t>(at)] = *value;
-    } else if (value) {
-      liveSlots_.insert(pos, c.slot);
-      current_.planets.insert(current_.planets.begin() + at, *value);
-    } else if (live) {
-      liveSlots_.erase(pos);
-      current_.planets.erase(current_.planets.begin() + at);
-    }
+    if (changes.size() <= kOneByOne) Place(c.slot);
+  }
+  if (changes.size() > kOneByOne) Rebuild();
+}
+
+void MapEditor::Place(std::size_t slot) {
+  const std::optional<EditPlanet>& value = slots_[slot];
+  const auto pos = std::lower_bound(liveSlots_.begin(), liveSlots_.end(), slot);
+  const auto at = static_cast<std::ptrdiff_t>(pos - liveSlots_.begin());
+  const bool live = pos != liveSlots_.end() && *pos == slot;
+  if (value && live) {
+    current_.planets[static_cast<std::size_t>(at)] = *value;
+  } else if (value) {
+    liveSlots_.insert(pos, slot);
+    current_.planets.insert(current_.planets.begin() + at, *value);
+  } else if (live) {
+    liveSlots_.erase(pos);
+    current_.planets.erase(current_.planets.begin() + at);
+  }
+}
+
+void MapEditor::Rebuild() {
+  liveSlots_.clear();
+  current_.planets.clear();
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    if (!slots_[slot]) continue;
+    liveSlots_.push_back(slot);
+    current_.planets.push_back(*slots_[slot]);
   }
 }
 

@@ -210,6 +210,7 @@ class MapEditor {
   EditPlanet& Changed(Edit& edit, std::size_t slot);
   void Commit(Edit edit);
   void Apply(const Edit& edit, bool forward);
+  void Place(std::size_t slot);
   void Rebuild();
 
   // Every planet ever on the map, by slot; deleted ones are empty. current_.planets is the

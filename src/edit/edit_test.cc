@@ -279,6 +279,22 @@ TEST(MapEditor, ModifiedFollowsTheSavedState) {
   EXPECT_TRUE(editor.Modified());
 }
 
+TEST(MapEditor, ManyChangesAtOnceAndTheirUndo) {
+  // Edits of more planets than are placed one by one take the pass over the whole map.
+  const std::string bytes = RunReport(Settings{}, 7);
+  MapEditor editor(ParseEditableReport(bytes));
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t n = 1; n <= 192; n += 3) numbers.push_back(n);
+  editor.DeleteMany(numbers);
+  EXPECT_EQ(editor.Report().planets.size(), 192u - numbers.size());
+  for (std::int32_t n : numbers) EXPECT_FALSE(editor.Find(n)) << n;
+  EXPECT_TRUE(editor.Find(2));
+  editor.Undo();
+  EXPECT_EQ(Save(editor.Report()), bytes);
+  editor.Redo();
+  EXPECT_EQ(editor.Report().planets.size(), 192u - numbers.size());
+}
+
 TEST(MapEditor, RenumberingClosesTheGaps) {
   MapEditor editor(ParseEditableReport(Fixture()));
   editor.Delete(2);
