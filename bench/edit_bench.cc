@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   }
   std::printf("| map | planets | read s | one move s | map, warnings, figures s | delete 1000 s |"
               " undo s | write s |\n| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
-  quarnel::Measure("1,000 per race", 1000 - 15, repeat);
-  if (!quick) quarnel::Measure("at the limit", 83333 - 15, repeat);
+  quarnel::Measure("1,000 per race", 1000 - 11, repeat);
+  if (!quick) quarnel::Measure("at the limit", 83333 - 11, repeat);
   return 0;
 }
