@@ -94,6 +94,14 @@ std::string RealToText(double x, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
+std::string RealToShortText(double x, int decimals) {
+  std::string text = RealToText(x, decimals);
+  if (text.find('.') == std::string::npos || text.find('e') != std::string::npos) return text;
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
 double TextToReal(std::string_view text, double fallback) {
   const std::string_view s = TrimView(text);
   const std::size_t n = s.size();
@@ -270,6 +278,13 @@ std::string SafeFileName(std::string_view text) {
   std::string name(TrimView(text));
   if (name.empty()) return "_";
   for (char& c : name) {
+    // Control characters (NUL, tabs, line breaks, the escape of terminal sequences) make
+    // names that cut a path short, break lines or act on a terminal: they go like blanks.
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      c = '_';
+      continue;
+    }
     switch (c) {
       case ' ':
       case '*':

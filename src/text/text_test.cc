@@ -69,6 +69,20 @@ TEST(RealToTextTest, NonFiniteAndHugeValuesGiveShortTexts) {
   EXPECT_EQ(RealToText(1.5, 500).size(), 22u);  // decimals are capped at 20
 }
 
+TEST(TextTest, RealToShortTextDropsTheZerosThatEndTheDecimals) {
+  struct {
+    double input;
+    int decimals;
+    const char* expected;
+  } cases[] = {
+      {25, 4, "25"},     {0.7, 4, "0.7"},     {19.99, 2, "19.99"}, {19.996, 2, "20"},
+      {100, 2, "100"},   {-0.5, 2, "-0.5"},   {1e40, 2, "1.00000000000000003e+40"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RealToShortText(c.input, c.decimals), c.expected) << c.input << " / " << c.decimals;
+  }
+}
+
 TEST(TextToRealTest, ReadsExactlyTheNumberGrammar) {
   struct {
     std::string input;
@@ -221,7 +235,7 @@ TEST(SetWordTest, ReplacesInPlaceOrAppendsWithFillers) {
   EXPECT_EQ(SetWordInt(B(), "12 1.00 2.00", 1, 7, 4), "0007 1.00 2.00");
 }
 
-TEST(SafeFileNameTest, ReplacesTheSevenCharacters) {
+TEST(SafeFileNameTest, ReplacesTheSevenCharactersAndControlCharacters) {
   struct {
     std::string input, expected;
   } cases[] = {
@@ -231,7 +245,13 @@ TEST(SafeFileNameTest, ReplacesTheSevenCharacters) {
       {"    ", "_"},
       {"", "_"},
       {"\xC8\xE3\xF0\xE0", "\xC8\xE3\xF0\xE0"},  // Cyrillic in Windows-1251
-      {"a.b-c<d>\"e\"\t", "a.b-c<d>\"e\"\t"},
+      {"a.b-c<d>\"e\"~", "a.b-c<d>\"e\"~"},
+      // Control characters go like blanks; a NUL never cuts the name short.
+      {"a\tb\x01" "c\x1b[7mX", "a_b_c_[7mX"},
+      {std::string("ab\0cd", 5), "ab_cd"},
+      {"\r\n", "__"},
+      {"del\x7F", "del_"},
+      {"\x80\xFF", "\x80\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.input), c.expected) << c.input;
 }
