@@ -53,6 +53,36 @@ void Advance(RunView& view) {
   view.ProcessPendingMessages();
 }
 
+// The gauge while the clusters are made: of the 2 points per cluster (24 in all), the share of
+// the map's planets placed so far, and at least 2 for each cluster finished, so that a run on
+// many threads, whose clusters all finish near the end, still moves it. It never goes back.
+class ClusterGauge {
+ public:
+  explicit ClusterGauge(RunView& view) : view_(view) {}
+
+  void ClusterDone() {
+    Raise(2 * ++done_);
+    view_.ProcessPendingMessages();
+  }
+  void Placed(std::int64_t placed, std::int64_t total) {
+    if (total > 0)
+      Raise(static_cast<int>(kClustersEnd * std::clamp<std::int64_t>(placed, 0, total) / total));
+  }
+  // Every cluster is made (a refused one too).
+  void End() { Raise(kClustersEnd); }
+
+ private:
+  static constexpr int kClustersEnd = 2 * kRaces;
+
+  void Raise(int value) {
+    value = std::min(value, kClustersEnd);
+    if (value > view_.Progress()) view_.SetProgress(value);
+  }
+
+  RunView& view_;
+  int done_ = 0;
+};
+
 template <typename Call>
 void CallIfSet(const Call& call) {
   if (call) call();
@@ -299,14 +329,17 @@ RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, RunView& v
   generate.search = options.search;
   generate.cancel = options.cancel;
   generate.progressInterval = options.messageInterval;
-  generate.onClusterDone = [&view] { Advance(view); };
-  generate.onPlanetsPlaced = [&view](std::int64_t placed, std::int64_t total) {
+  ClusterGauge gauge(view);
+  generate.onClusterDone = [&gauge] { gauge.ClusterDone(); };
+  generate.onPlanetsPlaced = [&view, &gauge](std::int64_t placed, std::int64_t total) {
+    gauge.Placed(placed, total);
     view.ShowPlanetsPlaced(placed, total);
     view.ProcessPendingMessages();
   };
   GeneratedMap map = GenerateMap(s, outcome.seed, generate);
   outcome.races = map.races;
   if (map.cancelled) return outcome;
+  gauge.End();
   view.ShowPlanetsPlaced(static_cast<std::int64_t>(map.planets.size()), PlannedPlanets(s));
   Advance(view);
 

@@ -172,7 +172,8 @@ bool SaveReport(const std::string& path, const TextLines& report,
 // One generation run (the click of Button2): the seed (RunError kSeedError for a text that
 // is not one), the fields' values (RunError over the planet limit), stored in and read back
 // from the settings file, the map of the values read back and the seed, its report saved in
-// the report folder and confirmed. The gauge goes 0, 2 (after each cluster) … 24, 26 (after
+// the report folder and confirmed. The gauge goes 0, then during the clusters up to 24 with the
+// share of the planets placed (at least 2 for each cluster finished; never back), 26 (after
 // the shuffle), 28 … 80 (the report's steps), 100 (saved). Catches nothing: FileError from
 // the settings file or the report and RunError end it where they arise; nothing is stored
 // for a RunError. A run dropped through options.cancel returns with completed false and

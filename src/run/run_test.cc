@@ -524,26 +524,57 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
 }
 
 // While the clusters are made the run shows the planets placed so far and lets the window
-// handle its messages after each such call, and shows the planets made at the end; the
-// gauge moves as without them.
-TEST(RunTest, HandlesMessagesWhileTheClustersAreMade) {
-  RunOptions options;
-  options.messageInterval = std::chrono::milliseconds(0);  // as often as it can
-  options.threads = 1;
-  const FreshRun run(DefaultFields({.t = 500}), options);
-  const auto& placed = run.view.planetsPlaced;
-  ASSERT_GT(placed.size(), 2u);
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    EXPECT_EQ(placed[i].total, 12 * 511);
-    EXPECT_LE(placed[i].placed, placed[i].total);
-    if (i > 0) {
-      EXPECT_GE(placed[i].placed, placed[i - 1].placed);
+// handle its messages after each such call, and shows the planets made at the end. The gauge
+// follows the share placed (on many threads every cluster finishes near the end, so the
+// clusters finished alone would keep it near 0), never goes back, and stands at 24 when the
+// clusters are made; the report's steps then move it as without those calls.
+TEST(RunTest, HandlesMessagesAndMovesTheGaugeWhileTheClustersAreMade) {
+  // Notes the gauge as the window shows it with each call with the planets placed.
+  class GaugeView : public FakeView {
+   public:
+    void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) override {
+      FakeView::ShowPlanetsPlaced(placed, total);
+      atPlaced.push_back(progress);
     }
+    std::vector<int> atPlaced;
+  };
+  for (const unsigned threads : {1u, 12u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    RunOptions options;
+    options.messageInterval = std::chrono::milliseconds(0);  // as often as it can
+    options.threads = threads;
+    TempDir dir;
+    GaugeView view;
+    RunLists lists;
+    Button2Run(DefaultFields({.t = 500}), PathsIn(dir.Folder()), view, lists, options);
+    const auto& placed = view.planetsPlaced;
+    ASSERT_GT(placed.size(), 2u);
+    ASSERT_EQ(view.atPlaced.size(), placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      SCOPED_TRACE(std::to_string(placed[i].placed) + " placed, gauge " +
+                   std::to_string(view.atPlaced[i]));
+      EXPECT_EQ(placed[i].total, 12 * 511);
+      EXPECT_LE(placed[i].placed, placed[i].total);
+      if (i > 0) {
+        EXPECT_GE(placed[i].placed, placed[i - 1].placed);
+      }
+      // The share of 24, to the point below it; the last call (all made) at 24.
+      EXPECT_EQ(view.atPlaced[i], 24 * placed[i].placed / placed[i].total);
+    }
+    EXPECT_EQ(placed.back().placed, 12 * 511);  // the last call: all made
+    EXPECT_EQ(view.pendingCalls,
+              static_cast<int>(placed.size() - 1) + 12 + 1 + 1 + 12 + 1 + 13 * 2);
+    // From 0, never back; after the clusters exactly the steps' values.
+    const std::vector<int>& seen = view.progressSeen;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const std::vector<int> steps = FullProgress();
+    const auto after = std::find(seen.begin(), seen.end(), 24);
+    ASSERT_NE(after, seen.end());
+    EXPECT_EQ(std::vector<int>(after, seen.end()),
+              std::vector<int>(steps.begin() + 12, steps.end()));
   }
-  EXPECT_EQ(placed.back().placed, 12 * 511);  // the last call: all made
-  EXPECT_EQ(run.view.pendingCalls,
-            static_cast<int>(placed.size() - 1) + 12 + 1 + 1 + 12 + 1 + 13 * 2);
-  EXPECT_EQ(run.view.progressSeen, FullProgress());
 }
 
 // The path to the golden report: committed bytes of the run below, a small map whose every
