@@ -216,9 +216,22 @@ void MapPanel::BuildControls() {
   status_->setText(StatusText(source_, nullptr));
 }
 
+FiguresTable* MapPanel::DetachFigures() {
+  if (figures_->parentWidget() == splitter_) figures_->setParent(this);
+  figures_->hide();
+  // The map-wide counts stay, below the view.
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  layout->addWidget(figures_->UnspacedLabel());
+  layout->addWidget(figures_->CountsLabel());
+  return figures_;
+}
+
+std::vector<QWidget*> MapPanel::ViewTabOrder() const { return {openButton_, saveButton_, view_}; }
+
 std::vector<QWidget*> MapPanel::TabOrder() const {
-  return {openButton_,           saveButton_,           view_,
-          figures_->RadiusBox(), figures_->RaceTable(), figures_->SpreadTable()};
+  std::vector<QWidget*> order = ViewTabOrder();
+  for (QWidget* control : figures_->TabOrder()) order.push_back(control);
+  return order;
 }
 
 void MapPanel::ShowRun(RunMap run) {
