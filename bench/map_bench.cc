@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -24,15 +25,18 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mapgen/cluster.h"
 #include "mapgen/map.h"
+#include "mapgen/mt64.h"
 #include "mapgen/placement.h"
 #include "mapgen/random.h"
 #include "mapgen/shuffle.h"
 #include "report/lines.h"
 #include "run/run.h"
+#include "run/session.h"
 
 namespace quarnel {
 namespace {
@@ -59,18 +63,6 @@ constexpr Case kCases[] = {
 };
 
 std::int64_t Planets(const Case& c) { return 12 * (11 + std::int64_t{c.trash}); }
-
-class NullView final : public RunView {
- public:
-  int Progress() override { return progress_; }
-  void SetProgress(int value) override { progress_ = value; }
-  void ProcessPendingMessages() override {}
-  void SetGameNameField(const std::string&) override {}
-  void ShowMessage(const std::string&) override {}
-
- private:
-  int progress_ = 0;
-};
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM).
 long StatusKb(const char* field) {
@@ -139,12 +131,10 @@ int ChildRun(const Case& c, bool scan, unsigned threads, const std::string& fold
   options.search = scan ? SpacingSearch::kScan : SpacingSearch::kIndexed;
   options.threads = threads;
 
-  NullView view;
-  RunLists lists;
   const long base = StatusKb("VmRSS");
   const double start = CpuSeconds();
   const double wallStart = WallSeconds();
-  const RunOutcome outcome = Button2Run(fields, RunPaths{folder, folder}, view, lists, options);
+  const RunOutcome outcome = Button2Run(fields, RunPaths{folder, folder}, RealFileSystem(), options);
   const double wall = WallSeconds() - wallStart;
   const double seconds = CpuSeconds() - start;
   const long peak = StatusKb("VmHWM");
@@ -160,14 +150,14 @@ int ChildRun(const Case& c, bool scan, unsigned threads, const std::string& fold
 int ChildOverLimit(const std::string& folder) {
   const std::int32_t trash = static_cast<std::int32_t>(kMaxPlanets / 12 + 1 - 11);
   const RunFields fields = FieldsFor("25", trash);
-  NullView view;
-  RunLists lists;
+  int progress = 0;
+  RunCallbacks callbacks;
+  callbacks.progress = [&progress](int value) { progress = value; };
   try {
-    Button2Run(fields, RunPaths{folder, folder}, view, lists);
+    Button2Run(fields, RunPaths{folder, folder}, RealFileSystem(), {}, callbacks);
   } catch (const RunError&) {
     const bool nothing = !std::filesystem::exists(folder + "bench.rep") &&
-                         !std::filesystem::exists(folder + "Quarnel.ini") &&
-                         lists.planets.empty() && view.Progress() == 0;
+                         !std::filesystem::exists(folder + "Quarnel.ini") && progress == 0;
     std::printf("%s %lld\n", nothing ? "refused" : "refused-but-wrote",
                 static_cast<long long>(12 * (11 + std::int64_t{trash})));
     return nothing ? 0 : 1;
@@ -189,6 +179,65 @@ int ChildFloor(std::uint64_t attempts) {
   const double seconds = CpuSeconds() - start;
   std::printf("%.6f %.1f\n", seconds, sum);
   return 0;
+}
+
+// Child: the engine alone, the yardstick of the run: `attempts` times the two raw outputs of
+// std::mt19937_64 that a placement attempt draws; then the same outputs from the program's
+// engine (Mt64). Prints both in processor seconds.
+int ChildEngine(std::uint64_t attempts) {
+  std::uint64_t sum = 0;
+  const auto draw = [&](auto& engine) {
+    const double start = CpuSeconds();
+    for (std::uint64_t i = 0; i < attempts; ++i) {
+      sum += engine() >> 11;
+      sum ^= engine() >> 11;
+    }
+    return CpuSeconds() - start;
+  };
+  std::mt19937_64 standard(kSeed);
+  Mt64 program(kSeed);
+  const double standardSeconds = draw(standard);
+  const double programSeconds = draw(program);
+  std::printf("%.6f %.6f %llu\n", standardSeconds, programSeconds,
+              static_cast<unsigned long long>(sum));
+  return 0;
+}
+
+// Child: the program's engine against std::mt19937_64, output by output, `outputs` outputs
+// of each seed a run of kSeed derives (its thirteen streams) and of the edges of the seed
+// range, in each form of the refill this processor runs, the seeds spread over `threads`
+// threads. Prints the outputs compared and the seeds whose outputs differed.
+int ChildEngineCheck(std::uint64_t outputs, unsigned threads) {
+  std::vector<std::pair<std::uint64_t, Mt64::Refill>> runs;
+  std::vector<std::uint64_t> seeds = {0, 5489, ~std::uint64_t{0}};
+  for (unsigned stream = 0; stream <= 12; ++stream) seeds.push_back(StreamSeed(kSeed, stream));
+  for (const auto refill : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
+    if (!Mt64::Runs(refill)) continue;
+    for (const std::uint64_t seed : seeds) runs.emplace_back(seed, refill);
+  }
+  std::vector<char> differs(runs.size(), 0);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < runs.size(); i = next++) {
+        Mt64 engine(runs[i].first, runs[i].second);
+        std::mt19937_64 reference(runs[i].first);
+        for (std::uint64_t k = 0; k < outputs; ++k) {
+          if (engine() != reference()) {
+            differs[i] = 1;
+            break;
+          }
+        }
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  std::size_t bad = 0;
+  for (const char d : differs) bad += d;
+  std::printf("%llu %zu %zu\n", static_cast<unsigned long long>(outputs * runs.size()),
+              runs.size(), bad);
+  return bad == 0 ? 0 : 1;
 }
 
 // The case "at the limit".
@@ -258,12 +307,10 @@ int ChildSteps(const std::string& folder) {
 // waiting for the disk. Prints the median and the longest press in milliseconds.
 int ChildPress(const std::string& folder, int presses) {
   const RunFields fields = FieldsFor("25", 5);
-  NullView view;
-  RunLists lists;
   std::vector<double> ms;
   for (int i = 0; i < presses; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    Button2Run(fields, RunPaths{folder, folder}, view, lists);
+    Button2Run(fields, RunPaths{folder, folder}, RealFileSystem());
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
   }
@@ -323,6 +370,15 @@ Measured ParseRun(const std::string& line) {
   return m;
 }
 
+// The processor seconds of the engine alone for `attempts` placement attempts (ChildEngine's
+// first figure); 0 when the child failed.
+double EngineSeconds(const std::string& self, std::uint64_t attempts) {
+  double seconds = 0;
+  std::sscanf(RunChild(self, {"--child", "engine", std::to_string(attempts)}, 3600).c_str(), "%lf",
+              &seconds);
+  return seconds;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: quarnel_bench [--scan-budget SECONDS] [--threads N,N...] [--threads-only]\n"
@@ -330,7 +386,8 @@ int Usage() {
                "  Runs every case (or the named ones) in child processes and prints a table\n"
                "  of runs on one thread, then one of the largest cases on each thread count\n"
                "  (default 1,2,4,12; --threads-only: that table alone), then the steps after\n"
-               "  the clusters at the limit and the default press (names \"steps\", \"press\").\n"
+               "  the clusters at the limit, the default press and the engine against\n"
+               "  std::mt19937_64 (names \"steps\", \"press\", \"engine check\").\n"
                "  The line-scanning run is tried while its predicted time stays within the\n"
                "  budget (default 10 s; it is ended after four times the budget).\n");
   return 2;
@@ -353,14 +410,14 @@ bool ThreadsTable(const std::string& self, const std::filesystem::path& root,
       continue;
     }
     if (!header) {
-      std::printf("\n%-20s %8s %7s %9s %9s %8s %8s %7s %6s\n", "case", "planets", "threads",
-                  "wall s", "cpu s", "speed-up", "peak MB", "B/pl", "same");
+      std::printf("\n%-20s %8s %7s %9s %9s %8s %8s %8s %7s %6s\n", "case", "planets", "threads",
+                  "wall s", "cpu s", "speed-up", "/engine", "peak MB", "B/pl", "same");
       header = true;
     }
     const std::int64_t planets = Planets(c);
     const std::string index = std::to_string(&c - kCases);
     std::string firstReport;
-    double firstWall = 0;
+    double firstWall = 0, engine = 0;
     for (const unsigned threads : threadCounts) {
       const std::filesystem::path dir = root / (index + "-threads-" + std::to_string(threads));
       std::filesystem::create_directories(dir);
@@ -383,12 +440,14 @@ bool ThreadsTable(const std::string& self, const std::filesystem::path& root,
       if (first) {
         firstReport = std::move(report);
         firstWall = run.wall;
+        engine = EngineSeconds(self, run.attempts);
       }
       const bool same = first || report == firstReport;
       allSame = allSame && same && !firstReport.empty();
-      std::printf("%-20s %8lld %7u %9.4f %9.4f %7.2fx %8.1f %7.0f %6s\n", c.name,
+      std::printf("%-20s %8lld %7u %9.4f %9.4f %7.2fx %8.2f %8.1f %7.0f %6s\n", c.name,
                   static_cast<long long>(planets), threads, run.wall, run.seconds,
-                  firstWall / run.wall, (run.peakKb - run.baseKb) / 1024.0,
+                  firstWall / run.wall, engine > 0 ? run.wall / engine : 0.0,
+                  (run.peakKb - run.baseKb) / 1024.0,
                   (run.peakKb - run.baseKb) * 1024.0 / double(planets),
                   first ? "-" : (same ? "yes" : "NO"));
       std::fflush(stdout);
@@ -402,8 +461,9 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("quarnel-bench-" + std::to_string(getpid()));
   if (runsTable) {
-    std::printf("%-20s %8s %9s %9s %9s %7s %9s %8s %8s %7s %6s\n", "case", "planets", "att/pl",
-                "run s", "floor s", "/floor", "scan s", "scan/run", "peak MB", "B/pl", "same");
+    std::printf("%-20s %8s %9s %9s %9s %7s %9s %8s %9s %8s %8s %7s %6s\n", "case", "planets",
+                "att/pl", "run s", "engine s", "/engine", "floor s", "/floor", "scan s",
+                "scan/run", "peak MB", "B/pl", "same");
   }
   double lastScan = 0;
   std::int64_t lastScanPlanets = 0;
@@ -426,6 +486,7 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
     double floor = 0;
     std::sscanf(RunChild(self, {"--child", "floor", std::to_string(run.attempts)}, 3600).c_str(),
                 "%lf", &floor);
+    const double engine = EngineSeconds(self, run.attempts);
 
     // In crowded clusters the scan stops at the first planet nearer than the spacing, so
     // it grows a little faster than the planets: it is tried while one and a half times
@@ -458,10 +519,11 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
     } else if (budget > 0 && predicted <= budget) {
       std::snprintf(scanText, sizeof scanText, ">%.0f", 4 * budget);
     }
-    std::printf("%-20s %8lld %9.1f %9.4f %9.4f %7.2f %9s %8s %8.1f %7.0f %6s\n", c.name,
-                static_cast<long long>(planets), double(run.attempts) / double(planets),
-                run.seconds, floor, floor > 0 ? run.seconds / floor : 0.0, scanText, ratioText,
-                peakMb, perPlanet, same.c_str());
+    std::printf("%-20s %8lld %9.1f %9.4f %9.4f %7.2f %9.4f %8.2f %9s %8s %8.1f %7.0f %6s\n",
+                c.name, static_cast<long long>(planets), double(run.attempts) / double(planets),
+                run.seconds, engine, engine > 0 ? run.seconds / engine : 0.0, floor,
+                floor > 0 ? run.seconds / floor : 0.0, scanText, ratioText, peakMb, perPlanet,
+                same.c_str());
     std::fflush(stdout);
     std::filesystem::remove_all(fastDir);
     std::filesystem::remove_all(scanDir);
@@ -506,6 +568,19 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
     }
     std::filesystem::remove_all(pressDir);
   }
+  bool sameEngine = true;
+  if (runsTable && wanted("engine check")) {
+    constexpr std::uint64_t kOutputsPerSeed = 100'000'000;
+    unsigned long long compared = 0;
+    std::size_t runs = 0, differing = 0;
+    const std::string result = RunChild(
+        self, {"--child", "engine-check", std::to_string(kOutputsPerSeed), "4"}, 3600);
+    sameEngine = std::sscanf(result.c_str(), "%llu %zu %zu", &compared, &runs, &differing) == 3 &&
+                 differing == 0;
+    std::printf("\n%-20s %llu outputs of %zu seeds and forms compared with std::mt19937_64: %s\n",
+                "engine check", compared, runs,
+                sameEngine ? "all the same" : "SOME DIFFER (or the check failed)");
+  }
   bool refusedRight = true;
   if (only.empty() || std::find(only.begin(), only.end(), "over the limit") != only.end()) {
     const std::filesystem::path overDir = root / "over-limit";
@@ -520,20 +595,25 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
   std::filesystem::remove_all(root);
   std::printf(
       "\nRuns: seconds of processor time of runs on one thread. att/pl: placement attempts\n"
-      "per planet. floor: the same attempts doing only the two draws (RandomReal) and the\n"
+      "per planet. engine: the same attempts drawing only their two raw outputs of\n"
+      "std::mt19937_64, the yardstick (goal: the run at most 1.3 times it at the limit);\n"
+      "floor: the same attempts doing only the two draws (RandomReal) and the\n"
       "sine and cosine (PolarOffsetX, PolarOffsetY); /floor: run / floor (goal at most 0.8\n"
       "at 1,000 per race and at the limit). scan: the same run with the spacing test\n"
       "scanning the lines. peak MB, B/pl: peak resident memory above the start of the run, in\n"
-      "all and per planet (goal at most 250 at the limit). same: the indexed and the scanning\n"
+      "all and per planet (goal at most 150 at the limit). same: the indexed and the scanning\n"
       "run wrote the same report bytes from the same seed. at the limit: the largest map a\n"
       "run makes; over the limit: one planet per race more.\n"
       "Threads: wall seconds of whole runs on that many threads, each kept on as many\n"
-      "processors (speed-up against the first; goal at the limit under 15 s on 2, under 3 s\n"
-      "on 12), and whether each wrote the bytes of the first from the same seed.\n"
+      "processors (speed-up against the first; /engine: wall against the engine alone on one\n"
+      "thread, goal at most 0.15 at the limit on 12), and whether each wrote the bytes of the\n"
+      "first from the same seed.\n"
       "steps: processor seconds of one thread (goal under 1 s together). default press: wall\n"
       "time of a default run from the press to the message, the settings stored and read\n"
-      "back and the report saved in a folder beside this program (goal under 10 ms).\n");
-  return refusedRight && same ? 0 : 1;
+      "back and the report saved in a folder beside this program (goal under 10 ms).\n"
+      "engine check: the program's engine output by output against std::mt19937_64 (\"engine\n"
+      "check\" for --only).\n");
+  return refusedRight && same && sameEngine ? 0 : 1;
 }
 
 }  // namespace
@@ -552,6 +632,10 @@ int main(int argc, char** argv) {
     if (args[1] == "steps" && args.size() == 3) return ChildSteps(args[2]);
     if (args[1] == "press" && args.size() == 4) return ChildPress(args[2], std::stoi(args[3]));
     if (args[1] == "floor" && args.size() == 3) return ChildFloor(std::stoull(args[2]));
+    if (args[1] == "engine" && args.size() == 3) return ChildEngine(std::stoull(args[2]));
+    if (args[1] == "engine-check" && args.size() == 4) {
+      return ChildEngineCheck(std::stoull(args[2]), static_cast<unsigned>(std::stoul(args[3])));
+    }
     if (args[1] == "over" && args.size() == 3) return ChildOverLimit(args[2]);
     return Usage();
   }

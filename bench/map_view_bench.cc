@@ -14,6 +14,7 @@
 #include <string>
 
 #include "map/map.h"
+#include "ui/map_picture.h"
 #include "ui/map_view.h"
 
 #include "best_seconds.h"

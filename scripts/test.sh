@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, stage by stage, each in its own build folder (so the
 # program's build/ stays as it is):
+#   program    the README's Install commands as written, without GoogleTest (the tests off),
+#              in build-program/ (tests/readme_install_test.sh); one test
 #   normal     g++, the whole suite without the fuzzers
 #   sanitizer  clang with AddressSanitizer and UndefinedBehaviorSanitizer, the suite and
 #              the fuzz targets, each fuzzed for QUARNEL_FUZZ_SECONDS (30 by default)
@@ -69,6 +71,20 @@ stage() {
   failed=$((failed + f))
 }
 
+# check <name> <command>...: a stage that is one test, passed when the command succeeds.
+check() {
+  local name=$1
+  shift
+  echo "== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "$name: failed"
+    failed=$((failed + 1))
+  fi
+}
+
+check program bash tests/readme_install_test.sh build-program
 stage normal build-test -DCMAKE_CXX_COMPILER=g++ --ctest -LE fuzz
 stage sanitizer build-asan -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_SANITIZE=ON \
   -DQUARNEL_FUZZ=ON -DQUARNEL_BUILD_BENCH=OFF -DQUARNEL_FUZZ_SECONDS="$fuzz_seconds"

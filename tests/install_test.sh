@@ -14,8 +14,22 @@ fail() {
   exit 1
 }
 
-base=${QUARNEL_TEST_TMP:-${TMPDIR:-/tmp}}
-mkdir -p "$base"
+# As root the program runs as nobody (uid 65534), who must reach the prefix and its home: the
+# test's folder goes where that user can enter (the build's own folder may lie under a folder
+# only root can enter, as a clone under /root or a mktemp -d does).
+reachable() {
+  [ "$(id -u)" -ne 0 ] || setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$1"
+}
+base=
+for candidate in "${QUARNEL_TEST_TMP:-}" "${TMPDIR:-}" /tmp /var/tmp; do
+  [ -n "$candidate" ] || continue
+  mkdir -p "$candidate" 2>/dev/null || continue
+  if reachable "$candidate"; then
+    base=$candidate
+    break
+  fi
+done
+[ -n "$base" ] || fail "no folder for the test that uid 65534 can enter"
 work=$(mktemp -d "$base/install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
@@ -26,7 +40,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in \
   bin/quarnel \
   bin/quarnel-cli \
-  share/man/man1/quarnel-cli.1 \
+  share/man/man1/quarnel.1.gz \
+  share/man/man1/quarnel-cli.1.gz \
   "share/applications/$id.desktop" \
   "share/metainfo/$id.metainfo.xml" \
   "share/icons/hicolor/scalable/apps/$id.svg" \

@@ -1,18 +1,22 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <exception>
+#include <istream>
+#include <system_error>
 #include <optional>
 #include <variant>
 
 #include "analysis/analysis.h"
+#include "cli/edit_command.h"
 #include "cli/figures_output.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "map/map.h"
 #include "map/report_reader.h"
 #include "mapgen/map.h"
-#include "mapgen/random.h"
 #include "run/run.h"
+#include "run/session.h"
 #include "settings/ini.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -47,19 +51,16 @@ bool WriteReportTo(std::ostream& out, const PackedLines& report) {
   return static_cast<bool>(out);
 }
 
-// A generated map with its figures (R = the run's cluster size).
-struct JudgedMap {
-  GeneratedMap generated;
+// The figures of a generated map (R = the run's cluster size).
+struct Judged {
   Map map;
   MapFigures figures;
 };
 
-JudgedMap Judge(const Settings& s, GeneratedMap generated) {
-  PerRace unspaced{};
-  for (std::size_t i = 0; i < unspaced.size(); ++i) unspaced[i] = generated.races[i].unspaced;
-  Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, unspaced);
+Judged Judge(const Settings& s, const GeneratedMap& generated) {
+  Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, UnspacedPerRace(generated.races));
   MapFigures figures = ComputeFigures(map, DefaultRadius(map));
-  return {std::move(generated), std::move(map), std::move(figures)};
+  return {std::move(map), std::move(figures)};
 }
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
@@ -80,72 +81,78 @@ std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environm
   return entered;
 }
 
+// The generation step of --tries: the fairest of the maps, each try's line and the winner's
+// on `results`; the winner's figures in *best when they were worked out.
+GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
+                            std::ostream& results, const Settings& s, std::uint64_t seed,
+                            std::optional<Judged>& best) {
+  ProgressBar bar(env.err, env.errIsTerminal);
+  RunOptions options;
+  options.threads = request.threads;
+  const auto makeMap = [&](int k, std::uint64_t trySeed) {
+    RunCallbacks callbacks;
+    callbacks.planetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
+                                                               std::int64_t total) {
+      bar.Update((k - 1) * total + placed, tries * total);
+    };
+    return GenerateRunMap(s, trySeed, options, callbacks);
+  };
+  if (request.tries == 1 && !request.stats) return makeMap(1, seed);
+
+  std::optional<Judged> latest;
+  const auto score = [&](int k, const GeneratedMap& map) {
+    latest = Judge(s, map);
+    if (request.tries > 1) {
+      bar.Finish();
+      results << "Try " << k << ": seed " << map.seed << ", balance score "
+              << RealToText(latest->figures.balanceScore, 2) << "\n";
+    }
+    return latest->figures.balanceScore;
+  };
+  FairestMap fairest =
+      GenerateFairest(request.tries, seed, makeMap, score, [&](int) { best = std::move(latest); });
+  bar.Finish();
+  if (request.tries > 1) {
+    results << "Best: try " << fairest.tryNumber << ", seed " << fairest.map.seed
+            << ", balance score " << RealToText(fairest.score, 2) << "\n";
+  }
+  return std::move(fairest.map);
+}
+
 int Generate(const GenerateRequest& request, Environment& env) {
   const std::string settingsPath =
       request.settingsFile ? Absolute(env, *request.settingsFile) : std::string();
   const std::optional<Settings> entered = EnteredSettings(request, env, settingsPath);
   if (!entered) return kExitFileError;
-  const std::uint64_t seed = request.seed ? *request.seed : env.freshSeed();
   // With the report on stdout, everything else goes to stderr.
   std::ostream& results = request.out == "-" ? env.err : env.out;
+
+  RunRequest run;
+  run.entered = *entered;
+  run.seed = request.seed ? *request.seed : env.freshSeed();
+  // The values as the settings file gives them back, through the file itself only when it is
+  // to be written.
+  if (request.storeSettings) run.settingsFile = settingsPath;
+  run.saveReport = request.out != "-";
+  if (request.out && run.saveReport) run.reportFile = Absolute(env, *request.out);
+  run.reportFolder = env.workingFolder;
+  std::optional<Judged> best;
   try {
-    // Refused before anything is stored; then the values as the settings file gives them
-    // back, through the file itself only when it is to be written.
-    RefuseOverPlanetLimit(*entered);
-    const Settings s = request.storeSettings
-                           ? StoreAndReloadSettingsFile(settingsPath, *entered, env.files)
-                           : AsStored(*entered);
-
-    // The maps, one per try; the fairest is kept (the first of equal ones).
-    std::optional<JudgedMap> best;
-    int bestTry = 0;
-    {
-      ProgressBar bar(env.err, env.errIsTerminal);
-      for (int k = 1; k <= request.tries; ++k) {
-        GenerateOptions options;
-        options.threads = request.threads;
-        options.onPlanetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
-                                                                   std::int64_t total) {
-          bar.Update((k - 1) * total + placed, tries * total);
-        };
-        GeneratedMap generated = GenerateMap(s, TrySeed(seed, k), options);
-        if (request.tries == 1 && !request.stats) {
-          best = JudgedMap{std::move(generated), {}, {}};
-          bestTry = 1;
-          break;
-        }
-        JudgedMap judged = Judge(s, std::move(generated));
-        if (request.tries > 1) {
-          bar.Finish();
-          results << "Try " << k << ": seed " << judged.generated.seed << ", balance score "
-                  << RealToText(judged.figures.balanceScore, 2) << "\n";
-        }
-        if (!best || judged.figures.balanceScore < best->figures.balanceScore) {
-          best = std::move(judged);
-          bestTry = k;
-        }
-      }
-    }
-    if (request.tries > 1) {
-      results << "Best: try " << bestTry << ", seed " << best->generated.seed << ", balance score "
-              << RealToText(best->figures.balanceScore, 2) << "\n";
-    }
-
-    const PackedLines report = AssembleReport(s, best->generated);
-    const std::uint64_t winner = best->generated.seed;
-    if (request.out == "-") {
-      if (!WriteReportTo(env.out, report)) {
+    RunOptions options;
+    options.threads = request.threads;
+    const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
+      return FairestOfTries(request, env, results, s, run.seed, best);
+    });
+    if (!run.saveReport) {
+      if (!WriteReportTo(env.out, outcome.lists.report)) {
         env.err << "Stream write error\n";
         return kExitFileError;
       }
-      env.err << "Seed: " << winner << "\n";
+      env.err << "Seed: " << outcome.seed << "\n";
       return kExitOk;
     }
-    const std::string path =
-        request.out ? Absolute(env, *request.out) : ReportPath(env.workingFolder, s.NameGame);
-    SaveReport(path, report, env.files);
-    env.out << "Ok. -> " << path << "\n"
-            << "Seed: " << winner << "\n";
+    env.out << outcome.confirmation << "\n"
+            << "Seed: " << outcome.seed << "\n";
     if (request.stats) {
       env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
     }
@@ -159,8 +166,28 @@ int Generate(const GenerateRequest& request, Environment& env) {
   }
 }
 
+// The map of a report on standard input, read as a report file is (at most
+// kMaxReportBytes).
+MapFileResult ReadReportInput(Environment& env) {
+  std::string bytes;
+  if (env.in) {
+    char chunk[1 << 16];
+    while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
+    }
+    if (env.in->bad()) return {std::nullopt, "Cannot read standard input"};
+  }
+  if (bytes.size() > kMaxReportBytes) {
+    return {std::nullopt, "Cannot read standard input: more than " +
+                              std::to_string(kMaxReportBytes >> 20) + " MiB"};
+  }
+  return {ParseReport(bytes), ""};
+}
+
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = ReadReportFile(Absolute(env, request.report), env.files);
+  const MapFileResult read = request.report == "-"
+                                 ? ReadReportInput(env)
+                                 : ReadReportFile(Absolute(env, request.report), env.files);
   if (!read.map) {
     env.err << read.error << "\n";
     return kExitFileError;
@@ -175,17 +202,29 @@ int Stats(const StatsRequest& request, Environment& env) {
   return kExitOk;
 }
 
-}  // namespace
-
-std::uint64_t TrySeed(std::uint64_t seed, int k) {
-  return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
+// The exit code of a command that ended with `code`, once its standard output is flushed:
+// a result that could not be written (a full disk) fails a command that had succeeded.
+int AfterOutput(int code, Environment& env) {
+  errno = 0;
+  env.out.flush();
+  if (env.out || code != kExitOk) return code;
+  const int reason = errno;
+  env.err << "Cannot write to standard output"
+          << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string())
+          << "\n";
+  return kExitFileError;
 }
 
-int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+// RunCommandLine before its output is checked.
+int RunCommand(const std::vector<std::string>& args, Environment& env) {
   try {
+    // edit reads its edits in the order given, which the option parser does not keep.
+    if (!args.empty() && args.front() == "edit") {
+      return RunEdit(std::vector<std::string>(args.begin() + 1, args.end()), env);
+    }
     const Command command = ParseCommandLine(args);
     if (const auto* text = std::get_if<ShowText>(&command)) {
-      env.out << text->text << std::flush;
+      env.out << text->text;
       return kExitOk;
     }
     if (const auto* refused = std::get_if<UsageError>(&command)) {
@@ -200,6 +239,12 @@ int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
     env.err << "quarnel-cli: " << e.what() << "\n";
     return kExitFileError;
   }
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, Environment& env) {
+  return AfterOutput(RunCommand(args, env), env);
 }
 
 }  // namespace quarnel::cli

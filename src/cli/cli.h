@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
+#include "run/session.h"
 
 namespace quarnel::cli {
 
@@ -23,15 +25,16 @@ struct Environment {
   std::function<std::uint64_t()> freshSeed;
   // Every file the command reads or writes goes through it.
   FileSystem& files = RealFileSystem();
+  // Standard input, which `stats -` reads; none (an empty input) when null.
+  std::istream* in = nullptr;
 };
 
-// The seed of try k (from 1) of `generate --tries`: the seed itself for the first try, and
-// for try k >= 2 output k - 1 of SplitMix64 started at the seed (StreamSeed(seed, k - 2)).
-// A winner's seed given to --seed with one try makes the same map again.
-std::uint64_t TrySeed(std::uint64_t seed, int k);
+// The seed of try k (from 1) of `generate --tries` (the session's TrySeed).
+using quarnel::TrySeed;
 
 // Runs the command line (the arguments after the program's name) and returns the process's
-// exit code (ExitCode). Never throws.
+// exit code (ExitCode), after flushing env.out: a command whose output could not be written
+// ends with kExitFileError. Never throws.
 int RunCommandLine(const std::vector<std::string>& args, Environment& env);
 
 }  // namespace quarnel::cli

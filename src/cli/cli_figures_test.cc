@@ -212,9 +212,8 @@ TEST(CliTest, StatsOfAGeneratedReportAreTheRunsFigures) {
   s.Rc = 30;
   s = AsStored(s);
   const GeneratedMap generated = GenerateMap(s, 31);
-  PerRace unspaced{};
-  for (std::size_t i = 0; i < unspaced.size(); ++i) unspaced[i] = generated.races[i].unspaced;
-  const Map runMap = MapFromRun(generated.planets, s.SizeMap, s.Rc, unspaced);
+  const Map runMap =
+      MapFromRun(generated.planets, s.SizeMap, s.Rc, UnspacedPerRace(generated.races));
   const MapFigures runFigures = ComputeFigures(runMap, s.Rc);
   // Without the placements that kept no spacing, which only a run knows.
   const Map readBack = MapFromRun(generated.planets, s.SizeMap, s.Rc);
@@ -232,6 +231,18 @@ TEST(CliTest, StatsOfAGeneratedReportAreTheRunsFigures) {
     if (format == StatsFormat::kJson) {
       EXPECT_TRUE(JsonChecker::Valid(r.out)) << r.out;
     }
+  }
+  // The same report on standard input.
+  for (const char* format : {"text", "csv"}) {
+    SCOPED_TRACE(format);
+    std::istringstream in(ReadBytes(dir.Path("m.rep")));
+    std::ostringstream out, err;
+    Environment env{out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }};
+    env.in = &in;
+    ASSERT_EQ(RunCommandLine({"stats", "-", "--radius", "30", "--format", format}, env), 0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              RunIn(dir.Folder(), {"stats", "m.rep", "--radius", "30", "--format", format}).out);
   }
   EXPECT_EQ(withoutUnspaced.balanceScore, runFigures.balanceScore);
   EXPECT_EQ(FigureTableRows(withoutUnspaced, readBack, true)[1].size() + 1,

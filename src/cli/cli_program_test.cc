@@ -20,10 +20,13 @@ struct Finished {
   std::string out, err;
 };
 
-// Runs build/quarnel-cli with `args` in `folder`, stdin closed, stdout and stderr to files.
-Finished RunProgram(const TempDir& folder, const std::vector<std::string>& args) {
+// Runs build/quarnel-cli with `args` in `folder`, stdin closed, stdout and stderr to files
+// (stdout to `stdoutTo` when given).
+Finished RunProgram(const TempDir& folder, const std::vector<std::string>& args,
+                    const std::string& stdoutTo = "") {
   TempDir streams;
-  const std::string outPath = streams.Path("out"), errPath = streams.Path("err");
+  const std::string outPath = stdoutTo.empty() ? streams.Path("out") : stdoutTo;
+  const std::string errPath = streams.Path("err");
   std::vector<std::string> argvText = {QUARNEL_CLI_PROGRAM};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -47,7 +50,7 @@ Finished RunProgram(const TempDir& folder, const std::vector<std::string>& args)
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     f.exit = WEXITSTATUS(status);
   }
-  f.out = ReadBytes(outPath);
+  if (stdoutTo.empty()) f.out = ReadBytes(outPath);
   f.err = ReadBytes(errPath);
   return f;
 }
@@ -93,12 +96,17 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
   EXPECT_EQ(noReport.out, "");
   EXPECT_EQ(noReport.err, "Не удалось открыть файл " + dir.Folder() + "none.rep\n");
 
+  // The result lines lost on a full disk: the report is written, the command still fails.
+  const Finished full = RunProgram(dir, {"generate", "--out", "full.rep"}, "/dev/full");
+  EXPECT_EQ(full.exit, 1);
+  EXPECT_EQ(full.err, "Cannot write to standard output: No space left on device\n");
+
   const Finished version = RunProgram(dir, {"--version"});
   EXPECT_EQ(version.exit, 0);
   EXPECT_EQ(version.out, "quarnel-cli " QUARNEL_VERSION "\n");
   EXPECT_EQ(version.err, "");
 
-  EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nfresh.rep\n");
+  EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nfresh.rep\nfull.rep\n");
 }
 
 }  // namespace

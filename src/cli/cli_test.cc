@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,6 @@ using quarnel::testing::FaultsWith;
 using quarnel::testing::FaultyFileSystem;
 using quarnel::testing::FileFaults;
 using quarnel::testing::PathsIn;
-using quarnel::testing::QuietView;
 using quarnel::testing::ReadBytes;
 using quarnel::testing::TempDir;
 using quarnel::testing::TmpfsMount;
@@ -50,9 +52,7 @@ std::string WithDir(std::string text, const std::string& folder) {
 std::string WindowReport(RunFields fields, std::uint64_t seed) {
   fields.seed = std::to_string(seed);
   TempDir dir;
-  QuietView view;
-  RunLists lists;
-  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   return ReadBytes(outcome.reportPath);
 }
 
@@ -90,6 +90,10 @@ TEST(CliTest, CommandLinesAndWhatTheyLeave) {
        0,
        "Ok. -> {dir}Kesmor1.rep\nSeed: 18446744073709551615\n",
        "Kesmor1.rep\n"},
+      {{"generate", "--seed", "3", "--threads", "256"},
+       0,
+       "Ok. -> {dir}Kesmor1.rep\nSeed: 3\n",
+       "Kesmor1.rep\n"},
       {{"--version"}, 0, "quarnel-cli " QUARNEL_VERSION "\n", ""},
   };
   for (const auto& c : cases) {
@@ -109,7 +113,11 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
     std::string err;
   } cases[] = {
       {{}, "a command is needed"},
-      {{"bogus"}, "bogus"},
+      {{"bogus"}, "'bogus' is not a command: generate, stats or edit (see --help)"},
+      {{"eidt", "a.rep"}, "'eidt' is not a command; did you mean 'edit'?"},
+      {{"genrate", "--seed", "1"}, "'genrate' is not a command; did you mean 'generate'?"},
+      {{"gen"}, "'gen' is not a command; did you mean 'generate'?"},
+      {{"stast", "a.rep"}, "'stast' is not a command; did you mean 'stats'?"},
       {{"generate", "--bogus"}, "--bogus"},
       {{"generate", "extra"}, "extra"},
       {{"generate", "--size"}, "--size"},
@@ -130,6 +138,9 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
       {{"generate", "--seed", "5x"}, "--seed: '5x'"},
       {{"generate", "--threads", "-2"}, "--threads: '-2' must not be negative"},
       {{"generate", "--tries", "0"}, "--tries: '0' must be at least 1"},
+      {{"generate", "--tries", "10001"}, "--tries: '10001' must be at most 10000"},
+      {{"generate", "--tries", "2147483647"}, "--tries: '2147483647' must be at most 10000"},
+      {{"generate", "--threads", "257"}, "--threads: '257' must be at most 256"},
       {{"generate", "--name", "Ωmega"}, "--name: 'Ωmega' has a character that Windows-1251"},
       {{"generate", "--name", "\xff"}, "--name: '\xff' has a character that Windows-1251"},
       {{"generate", "--name", "a\nb"}, "--name: 'a b' has a control character"},
@@ -182,9 +193,12 @@ TEST(CliTest, HelpNamesEveryOptionAndTheNameRule) {
   }
   const CliResult stats = RunIn(dir.Folder(), {"stats", "--help"});
   EXPECT_EQ(stats.exit, 0);
-  for (const char* word : {"FILE.rep", "--radius", "--format", "json", "csv"}) {
+  for (const char* word : {"FILE.rep", "--radius", "--format", "json", "csv", "standard input",
+                           "Exit codes"}) {
     EXPECT_NE(stats.out.find(word), std::string::npos) << word;
   }
+  // Its own exit codes, not generate's.
+  EXPECT_EQ(stats.out.find("planets"), std::string::npos) << stats.out;
   EXPECT_EQ(top.err + generate.err + stats.err, "");
   EXPECT_EQ(dir.Listing(), "");
 }
@@ -287,6 +301,42 @@ TEST(CliTest, StdoutThatFailsIsAStreamWriteError) {
   Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
   EXPECT_EQ(RunCommandLine({"generate", "--out", "-"}, env), kExitFileError);
   EXPECT_EQ(err.str(), "Stream write error\n");
+}
+
+// A standard output that takes what fits its buffer and fails when it is flushed, as a file
+// on a full disk does.
+class FullDiskBuffer : public std::streambuf {
+ public:
+  FullDiskBuffer() : buffer_(1 << 20) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  int sync() override { return -1; }
+
+ private:
+  std::vector<char> buffer_;
+};
+
+TEST(CliTest, OutputLostWhenFlushedFailsEveryCommand) {
+  TempDir dir;
+  ASSERT_EQ(RunIn(dir.Folder(), {"generate", "--seed", "2", "--out", "m.rep"}).exit, 0);
+  const std::vector<std::string> commands[] = {
+      {"generate", "--seed", "2", "--out", "n.rep"},
+      {"generate", "--seed", "2", "--out", "-"},
+      {"stats", "m.rep"},
+      {"edit", "m.rep", "--move", "1", "5", "5", "--out", "e.rep"},
+      {"--help"},
+      {"--version"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(Joined(args));
+    FullDiskBuffer full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
+    EXPECT_EQ(RunCommandLine(args, env), kExitFileError);
+    EXPECT_NE(err.str(), "");
+  }
 }
 
 TEST(CliTest, FailedWritesEndWithTheProgramsMessageAndLoseNothing) {

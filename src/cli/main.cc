@@ -25,5 +25,6 @@ std::string WorkingFolder() {
 int main(int argc, char** argv) {
   quarnel::cli::Environment env{std::cout, std::cerr, WorkingFolder(), ::isatty(STDERR_FILENO) == 1,
                                 quarnel::FreshSeed};
+  env.in = &std::cin;
   return quarnel::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), env);
 }

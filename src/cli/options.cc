@@ -16,6 +16,9 @@ namespace quarnel::cli {
 namespace {
 
 constexpr const char* kProgram = "quarnel-cli";
+// Every command, for the answer to a mistyped one (edit is read apart from the others).
+constexpr const char* kCommands[] = {"generate", "stats", "edit"};
+constexpr const char* kCommandList = "generate, stats or edit";
 
 // One line of stderr: the program's name and the complaint, with any line break in it (a
 // value typed with one, or a message of the option library) turned into a blank.
@@ -50,9 +53,10 @@ Checked<double> NonNegativeReal(const std::string& option, const std::string& te
   return value;
 }
 
-// A whole number of at least `least`: an optional sign and decimal digits, blanks around.
+// A whole number from `least` to `most`: an optional sign and decimal digits, blanks around.
 Checked<std::int32_t> Count(const std::string& option, const std::string& text,
-                            std::int32_t least = 0) {
+                            std::int32_t least = 0,
+                            std::int32_t most = std::numeric_limits<std::int32_t>::max()) {
   const std::string bare = TrimSpaces(text);
   const std::optional<std::int32_t> value = ParseInt32(bare);
   if (!value) {
@@ -66,6 +70,7 @@ Checked<std::int32_t> Count(const std::string& option, const std::string& text,
         option, text,
         least == 0 ? "must not be negative" : "must be at least " + std::to_string(least));
   }
+  if (*value > most) return RefuseValue(option, text, "must be at most " + std::to_string(most));
   return *value;
 }
 
@@ -137,6 +142,13 @@ std::string ExitCodesText() {
          std::to_string(kMaxPlanets) + " planets.\n";
 }
 
+std::string StatsFooter() {
+  return "FILE.rep is any report (Windows-1251, CR LF or LF line ends); - reads it from\n"
+         "standard input. Standard output gets only the figures.\n\n"
+         "Exit codes: 0 done; 1 the report could not be read, or standard output not\n"
+         "written; 2 the command line is wrong (nothing is read).\n";
+}
+
 std::string GenerateFooter() {
   const Settings d;
   return "Every field starts from the settings file of --settings, or from the defaults\n"
@@ -156,57 +168,72 @@ std::string GenerateFooter() {
          ExitCodesText();
 }
 
-}  // namespace
-
-std::string VersionText() { return std::string(kProgram) + " " + QUARNEL_VERSION; }
-
-Command ParseCommandLine(const std::vector<std::string>& args) {
-  CLI::App app{"Makes star maps for Orbivex and reports the fairness of any map.", kProgram};
-  app.set_version_flag("--version", VersionText(), "Print the program's version and exit");
-  app.footer(ExitCodesText());
-
-  // generate
-  CLI::App* generate = app.add_subcommand("generate", "Make a map and save its report");
-  generate->footer(GenerateFooter());
+// The texts of generate's options as typed, bound to the parser's options (so it stays
+// where it was made while the command line is parsed).
+struct GenerateTexts {
+  CLI::App* command = nullptr;
   Typed size, rc, kc, name, hw, dw, super, big, normal, rich, trash;
   Typed settings, seed, threads, out, tries;
   bool storeSettings = false, stats = false;
-  auto add = [](CLI::App* to, const char* flag, Typed& typed, const char* type,
-                const std::string& help) {
-    typed.option = to->add_option(flag, typed.value, help)->type_name(type);
-  };
-  add(generate, "--settings", settings, "FILE",
-      "Start from this settings file's values (only read)");
-  generate
-      ->add_flag("--store-settings", storeSettings, "Write the run's values back into that file")
-      ->disable_flag_override();
-  add(generate, "--size", size, "NUMBER", "Map size (its whole part is used)");
-  add(generate, "--rc", rc, "NUMBER", "Cluster size (kept with two decimals)");
-  add(generate, "--kc", kc, "NUMBER", "Pair coefficient (kept with four decimals)");
-  add(generate, "--name", name, "TEXT", "Game name, UTF-8 (also names the report)");
-  add(generate, "--hw", hw, "COUNT", "Home worlds per race");
-  add(generate, "--dw", dw, "COUNT", "Daughter worlds per race");
-  add(generate, "--super", super, "COUNT", "Super planets per race");
-  add(generate, "--big", big, "COUNT", "Big planets per race");
-  add(generate, "--normal", normal, "COUNT", "Normal planets per race");
-  add(generate, "--rich", rich, "COUNT", "Rich planets per race");
-  add(generate, "--trash", trash, "COUNT", "Trash planets per race");
-  add(generate, "--seed", seed, "N", "Run seed, 0 to 2^64-1 (default: a fresh one)");
-  add(generate, "--threads", threads, "N", "Threads for the clusters (0, the default: all)");
-  add(generate, "--out", out, "FILE", "Report file (default: NAME.rep here; - stdout)");
-  add(generate, "--tries", tries, "N", "Keep the fairest of N maps (default 1)");
-  generate->add_flag("--stats", stats, "Also print the figures of the map written")
-      ->disable_flag_override();
+};
 
-  // stats
-  CLI::App* statsCommand = app.add_subcommand("stats", "Print the fairness figures of a report");
+// The texts of stats' options as typed.
+struct StatsTexts {
+  CLI::App* command = nullptr;
   std::string report;
-  statsCommand->add_option("FILE.rep", report, "A report file")->required();
   Typed radius, format;
-  add(statsCommand, "--radius", radius, "R",
-      "Radius around each home (default " + Short(kDefaultRadius) + ")");
-  add(statsCommand, "--format", format, "FORMAT", "text, json or csv (default text)");
+};
 
+void AddValue(CLI::App* to, const char* flag, Typed& typed, const char* type,
+              const std::string& help) {
+  typed.option = to->add_option(flag, typed.value, help)->type_name(type);
+}
+
+// The subcommand generate with its options, their texts kept in `t`.
+void AddGenerate(CLI::App& app, GenerateTexts& t) {
+  CLI::App* generate = app.add_subcommand("generate", "Make a map and save its report");
+  t.command = generate;
+  generate->footer(GenerateFooter());
+  AddValue(generate, "--settings", t.settings, "FILE",
+           "Start from this settings file's values (only read)");
+  generate
+      ->add_flag("--store-settings", t.storeSettings, "Write the run's values back into that file")
+      ->disable_flag_override();
+  AddValue(generate, "--size", t.size, "NUMBER", "Map size (its whole part is used)");
+  AddValue(generate, "--rc", t.rc, "NUMBER", "Cluster size (kept with two decimals)");
+  AddValue(generate, "--kc", t.kc, "NUMBER", "Pair coefficient (kept with four decimals)");
+  AddValue(generate, "--name", t.name, "TEXT", "Game name, UTF-8 (also names the report)");
+  AddValue(generate, "--hw", t.hw, "COUNT", "Home worlds per race");
+  AddValue(generate, "--dw", t.dw, "COUNT", "Daughter worlds per race");
+  AddValue(generate, "--super", t.super, "COUNT", "Super planets per race");
+  AddValue(generate, "--big", t.big, "COUNT", "Big planets per race");
+  AddValue(generate, "--normal", t.normal, "COUNT", "Normal planets per race");
+  AddValue(generate, "--rich", t.rich, "COUNT", "Rich planets per race");
+  AddValue(generate, "--trash", t.trash, "COUNT", "Trash planets per race");
+  AddValue(generate, "--seed", t.seed, "N", "Run seed, 0 to 2^64-1 (default: a fresh one)");
+  AddValue(generate, "--threads", t.threads, "N",
+           "Threads, 0 to " + std::to_string(kMaxThreads) + " (0, the default: one a core, up to 12)");
+  AddValue(generate, "--out", t.out, "FILE", "Report file (default: NAME.rep here; - stdout)");
+  AddValue(generate, "--tries", t.tries, "N",
+           "Keep the fairest of N maps, 1 to " + std::to_string(kMaxTries) + " (default 1)");
+  generate->add_flag("--stats", t.stats, "Also print the figures of the map written")
+      ->disable_flag_override();
+}
+
+// The subcommand stats with its options, their texts kept in `t`.
+void AddStats(CLI::App& app, StatsTexts& t) {
+  CLI::App* stats = app.add_subcommand("stats", "Print the fairness figures of a report");
+  t.command = stats;
+  stats->footer(StatsFooter());
+  stats->add_option("FILE.rep", t.report, "A report file (- reads standard input)")->required();
+  AddValue(stats, "--radius", t.radius, "R",
+           "Radius around each home (default " + Short(kDefaultRadius) + ")");
+  AddValue(stats, "--format", t.format, "FORMAT", "text, json or csv (default text)");
+}
+
+// Parses the arguments into the options' texts. A call for help or the version, or a
+// command line the parser refuses, is the command to run instead; nullopt otherwise.
+std::optional<Command> Parse(CLI::App& app, const std::vector<std::string>& args) {
   std::vector<std::string> argvText;
   argvText.reserve(args.size() + 1);
   argvText.push_back(kProgram);
@@ -224,71 +251,152 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     return Refuse(e.what());
   }
+  return std::nullopt;
+}
 
+// Checks `typed` with `check` into `target` when the option was given.
+template <typename Check, typename Target>
+void Field(const Typed& typed, Check check, Target& target, std::optional<UsageError>& refused) {
+  if (typed.value) Take(check(typed.option->get_name(), *typed.value), target, refused);
+}
+
+// A count from 0 (the counts of a race).
+Checked<std::int32_t> AnyCount(const std::string& option, const std::string& text) {
+  return Count(option, text);
+}
+
+// The map's fields the options set.
+void ReadFields(const GenerateTexts& t, FieldOverrides& f, std::optional<UsageError>& refused) {
+  Field(t.size, MapSize, f.size, refused);
+  Field(t.rc, Real, f.rc, refused);
+  Field(t.kc, Real, f.kc, refused);
+  Field(t.name, GameName, f.name, refused);
+  Field(t.hw, AnyCount, f.hw, refused);
+  Field(t.dw, AnyCount, f.dw, refused);
+  Field(t.super, AnyCount, f.super, refused);
+  Field(t.big, AnyCount, f.big, refused);
+  Field(t.normal, AnyCount, f.normal, refused);
+  Field(t.rich, AnyCount, f.rich, refused);
+  Field(t.trash, AnyCount, f.trash, refused);
+}
+
+// How the run goes: its seed, threads and tries.
+void ReadRunOptions(const GenerateTexts& t, GenerateRequest& request,
+                    std::optional<UsageError>& refused) {
+  Field(t.seed, Seed, request.seed, refused);
+  std::int32_t threads = 0;
+  Field(
+      t.threads,
+      [](const std::string& option, const std::string& text) {
+        return Count(option, text, 0, kMaxThreads);
+      },
+      threads, refused);
+  request.threads = static_cast<unsigned>(threads);
+  Field(
+      t.tries,
+      [](const std::string& option, const std::string& text) {
+        return Count(option, text, 1, kMaxTries);
+      },
+      request.tries, refused);
+}
+
+// Options that each stand but not together.
+std::optional<UsageError> RefuseCombination(const GenerateRequest& request) {
+  if (request.storeSettings && !request.settingsFile) {
+    return Refuse("--store-settings: needs --settings FILE to write to");
+  }
+  if (request.stats && request.out == "-") {
+    return Refuse(
+        "--stats: cannot be combined with --out -, which writes the report to standard output");
+  }
+  return std::nullopt;
+}
+
+Command ReadGenerate(const GenerateTexts& t) {
+  GenerateRequest request;
+  request.settingsFile = t.settings.value;
+  request.storeSettings = t.storeSettings;
+  request.stats = t.stats;
+  request.out = t.out.value;
   std::optional<UsageError> refused;
-  if (generate->parsed()) {
-    GenerateRequest request;
-    request.settingsFile = settings.value;
-    request.storeSettings = storeSettings;
-    request.stats = stats;
-    request.out = out.value;
-    FieldOverrides& f = request.fields;
-    auto field = [&refused](const Typed& typed, auto check, auto& target) {
-      if (typed.value) Take(check(typed.option->get_name(), *typed.value), target, refused);
-    };
-    field(size, MapSize, f.size);
-    field(rc, Real, f.rc);
-    field(kc, Real, f.kc);
-    field(name, GameName, f.name);
-    auto count = [](const std::string& option, const std::string& text) {
-      return Count(option, text);
-    };
-    field(hw, count, f.hw);
-    field(dw, count, f.dw);
-    field(super, count, f.super);
-    field(big, count, f.big);
-    field(normal, count, f.normal);
-    field(rich, count, f.rich);
-    field(trash, count, f.trash);
-    field(seed, Seed, request.seed);
-    std::int32_t threadCount = 0;
-    field(threads, count, threadCount);
-    request.threads = static_cast<unsigned>(threadCount);
-    field(
-        tries,
-        [](const std::string& option, const std::string& text) { return Count(option, text, 1); },
-        request.tries);
-    if (!refused && request.storeSettings && !request.settingsFile) {
-      refused = Refuse("--store-settings: needs --settings FILE to write to");
-    }
-    if (!refused && request.stats && request.out == "-") {
-      refused = Refuse(
-          "--stats: cannot be combined with --out -, which writes the report to "
-          "standard output");
-    }
-    if (refused) return *refused;
-    return request;
+  ReadFields(t, request.fields, refused);
+  ReadRunOptions(t, request, refused);
+  if (!refused) refused = RefuseCombination(request);
+  if (refused) return *refused;
+  return request;
+}
+
+Checked<StatsFormat> Format(const std::string& option, const std::string& text) {
+  const std::pair<const char*, StatsFormat> formats[] = {
+      {"text", StatsFormat::kText}, {"json", StatsFormat::kJson}, {"csv", StatsFormat::kCsv}};
+  for (const auto& [name, value] : formats) {
+    if (text == name) return value;
   }
-  if (statsCommand->parsed()) {
-    StatsRequest request;
-    request.report = report;
-    if (radius.value) Take(NonNegativeReal("--radius", *radius.value), request.radius, refused);
-    if (!refused && format.value) {
-      const std::pair<const char*, StatsFormat> formats[] = {
-          {"text", StatsFormat::kText}, {"json", StatsFormat::kJson}, {"csv", StatsFormat::kCsv}};
-      bool known = false;
-      for (const auto& [text, value] : formats) {
-        if (*format.value == text) {
-          request.format = value;
-          known = true;
-        }
+  return RefuseValue(option, text, "is not one of text, json, csv");
+}
+
+Command ReadStats(const StatsTexts& t) {
+  StatsRequest request;
+  request.report = t.report;
+  std::optional<UsageError> refused;
+  Field(t.radius, NonNegativeReal, request.radius, refused);
+  Field(t.format, Format, request.format, refused);
+  if (refused) return *refused;
+  return request;
+}
+
+// The number of single-character edits (insert, delete, replace, swap two neighbours) that
+// make `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                          d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
-      if (!known) refused = RefuseValue("--format", *format.value, "is not one of text, json, csv");
     }
-    if (refused) return *refused;
-    return request;
   }
-  return Refuse("a command is needed: generate or stats (see --help)");
+  return d[a.size()][b.size()];
+}
+
+// The refusal of a first argument that names no command, with the command it is likely a
+// slip for (a few edits away, or its start); nullopt for an option or a command.
+std::optional<UsageError> RefuseUnknownCommand(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].starts_with('-')) return std::nullopt;
+  const std::string& word = args[0];
+  for (const char* command : kCommands) {
+    if (word == command) return std::nullopt;
+  }
+  for (const char* command : kCommands) {
+    const std::string_view name = command;
+    if (EditDistance(word, name) <= 2 || (word.size() >= 2 && name.starts_with(word))) {
+      return Refuse("'" + word + "' is not a command; did you mean '" + command + "'?");
+    }
+  }
+  return Refuse("'" + word + "' is not a command: " + kCommandList + " (see --help)");
+}
+
+}  // namespace
+
+std::string VersionText() { return std::string(kProgram) + " " + QUARNEL_VERSION; }
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
+  if (std::optional<UsageError> refused = RefuseUnknownCommand(args)) return *refused;
+  CLI::App app{"Makes star maps for Orbivex and reports the fairness of any map.", kProgram};
+  app.set_version_flag("--version", VersionText(), "Print the program's version and exit");
+  app.footer(ExitCodesText());
+  GenerateTexts generate;
+  AddGenerate(app, generate);
+  StatsTexts stats;
+  AddStats(app, stats);
+  if (std::optional<Command> instead = Parse(app, args)) return std::move(*instead);
+  if (generate.command->parsed()) return ReadGenerate(generate);
+  if (stats.command->parsed()) return ReadStats(stats);
+  return Refuse(std::string("a command is needed: ") + kCommandList + " (see --help)");
 }
 
 }  // namespace quarnel::cli

@@ -17,6 +17,14 @@ enum ExitCode : int {
   kExitPlanetLimit = 3,  // the map would have more planets than a run may make
 };
 
+// The largest --tries: a try at the planet limit takes seconds, so a larger count is a slip
+// (a count of 2^31 ran for ever); at the default values 10000 tries take under a minute.
+inline constexpr int kMaxTries = 10000;
+// The largest --threads: a map's work splits into 12 clusters and per-thread pieces of the
+// shuffle and the report, so threads beyond the processors only cost their start (the report
+// is the same on any count); 256 is above the processors of any machine it is meant for.
+inline constexpr int kMaxThreads = 256;
+
 // The fields of a map that the command line sets; an absent one keeps the value it starts
 // from (the settings file of --settings, else the defaults).
 struct FieldOverrides {

@@ -16,6 +16,7 @@
 
 #include "testing/child_process.h"
 #include "testing/file_faults.h"
+#include "testing/memory_file_system.h"
 #include "testing/temp_dir.h"
 #include "testing/tmpfs_mount.h"
 
@@ -26,6 +27,7 @@ using testing::ChildProcess;
 using testing::FaultsWith;
 using testing::FaultyFileSystem;
 using testing::FileFaults;
+using testing::MemoryFileSystem;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::TmpfsMount;
@@ -365,6 +367,46 @@ TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsersElseTheProgramsAgain
     // The user's folder is made only when it is used.
     EXPECT_EQ(std::filesystem::is_directory(user), c.userFolderExists || c.expected == kUser);
     EXPECT_TRUE(RealFileSystem().FolderWritable(chosen) || (c.programReadOnly && c.homeReadOnly));
+  }
+}
+
+// The same choice over folders of every kind, the user's folder that is there but cannot be
+// written among them.
+TEST(ChooseFolderTest, TakesOnlyAFolderThatCanBeWritten) {
+  enum Choice { kProgram, kUser };
+  enum User { kMissing, kThere, kThereReadOnly, kCannotBeMade, kNone };
+  const struct {
+    const char* name;
+    bool programWritable;
+    User user;
+    Choice expected;
+  } cases[] = {
+      {"writable program folder", true, kMissing, kProgram},
+      {"writable program folder, the user's folder there", true, kThere, kProgram},
+      {"the user's folder missing", false, kMissing, kUser},
+      {"the user's folder there", false, kThere, kUser},
+      {"the user's folder there but read-only", false, kThereReadOnly, kProgram},
+      {"the user's folder cannot be made", false, kCannotBeMade, kProgram},
+      {"no user's folder known", false, kNone, kProgram},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    const std::string program = "/opt/quarnel/";
+    const std::string home = "/home/gm";
+    const std::string user = c.user == kNone ? "" : home + "/.config/Quarnel/";
+    files.AddFolder(program);
+    files.AddFolder(home);
+    if (!c.programWritable) files.SetReadOnly(program);
+    if (c.user == kThere || c.user == kThereReadOnly) files.AddFolder(user);
+    if (c.user == kThereReadOnly) files.SetReadOnly(user);
+    if (c.user == kCannotBeMade) files.SetReadOnly(home);
+
+    EXPECT_EQ(ChooseFolder(program, user, files), c.expected == kProgram ? program : user);
+    // The user's folder is made only when it is used.
+    if (c.user == kMissing) {
+      EXPECT_EQ(files.Exists(user), c.expected == kUser);
+    }
   }
 }
 

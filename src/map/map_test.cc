@@ -113,8 +113,6 @@ TEST(MapTest, ReportOfARunReadsBackToTheRunsMap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.size) + " " + c.rc);
     TempDir dir;
-    testing::QuietView view;
-    RunLists lists;
     RunFields fields;
     fields.edit1 = c.size;
     fields.edit2 = c.rc;
@@ -128,7 +126,7 @@ TEST(MapTest, ReportOfARunReadsBackToTheRunsMap) {
     fields.countR = c.counts[5];
     fields.countT = c.counts[6];
     fields.seed = "11";
-    Button2Run(fields, {dir.Folder(), dir.Folder()}, view, lists);
+    const RunLists lists = Button2Run(fields, {dir.Folder(), dir.Folder()}, RealFileSystem()).lists;
 
     const Map fromRun = MapFromRun(lists.planets, TextToReal(c.size, 0), TextToReal(c.rc, 0));
     const MapFileResult read = ReadReportFile(dir.Path("Trip.rep"));

@@ -238,4 +238,10 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
   return map;
 }
 
+std::array<std::int64_t, kRaces> UnspacedPerRace(const std::array<RaceOutcome, kRaces>& races) {
+  std::array<std::int64_t, kRaces> unspaced{};
+  for (std::size_t r = 0; r < unspaced.size(); ++r) unspaced[r] = races[r].unspaced;
+  return unspaced;
+}
+
 }  // namespace quarnel

@@ -68,6 +68,10 @@ struct GeneratedMap {
   bool cancelled = false;
 };
 
+// The placements of each race that kept no spacing (RaceOutcome::unspaced), race 1 first:
+// the per-race figure the analysis of a run's map takes.
+std::array<std::int64_t, kRaces> UnspacedPerRace(const std::array<RaceOutcome, kRaces>& races);
+
 // The map of `settings` (values as read back from the settings file) for `seed`: the twelve
 // clusters, race r drawn from the stream StreamSeed(seed, r) around ClusterCentres, then
 // their lines in race order given keys from the stream StreamSeed(seed, kShuffleStream)

@@ -1,6 +1,7 @@
 #include "mapgen/random.h"
 
 #include <chrono>
+#include <random>
 
 namespace quarnel {
 

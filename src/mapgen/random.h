@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
+
+#include "mapgen/mt64.h"
 
 namespace quarnel {
 
@@ -17,8 +18,9 @@ class RandomSource {
   virtual double NextUnit() = 0;
 };
 
-// The program's source: one std::mt19937_64 seeded with `seed` (engine.seed(seed)), so the
-// same seed gives the same draws on every machine.
+// The program's source: the outputs of one std::mt19937_64 seeded with `seed`
+// (engine.seed(seed)), so the same seed gives the same draws on every machine; made by Mt64,
+// which yields that engine's very sequence at a fraction of its cost.
 class EngineRandom final : public RandomSource {
  public:
   explicit EngineRandom(std::uint64_t seed) : engine_(seed) {}
@@ -31,7 +33,7 @@ class EngineRandom final : public RandomSource {
   double NextUnit() override { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
 
  private:
-  std::mt19937_64 engine_;
+  Mt64 engine_;
 };
 
 // lo + a draw in [0, hi - lo), so a number in [lo, hi - 1]; lo without drawing when hi <= lo.

@@ -48,41 +48,6 @@ std::int32_t Saturate(std::int64_t v) {
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void Advance(RunView& view) {
-  view.SetProgress(view.Progress() + 2);
-  view.ProcessPendingMessages();
-}
-
-// The gauge while the clusters are made: of the 2 points per cluster (24 in all), the share of
-// the map's planets placed so far, and at least 2 for each cluster finished, so that a run on
-// many threads, whose clusters all finish near the end, still moves it. It never goes back.
-class ClusterGauge {
- public:
-  explicit ClusterGauge(RunView& view) : view_(view) {}
-
-  void ClusterDone() {
-    Raise(2 * ++done_);
-    view_.ProcessPendingMessages();
-  }
-  void Placed(std::int64_t placed, std::int64_t total) {
-    if (total > 0)
-      Raise(static_cast<int>(kClustersEnd * std::clamp<std::int64_t>(placed, 0, total) / total));
-  }
-  // Every cluster is made (a refused one too).
-  void End() { Raise(kClustersEnd); }
-
- private:
-  static constexpr int kClustersEnd = 2 * kRaces;
-
-  void Raise(int value) {
-    value = std::min(value, kClustersEnd);
-    if (value > view_.Progress()) view_.SetProgress(value);
-  }
-
-  RunView& view_;
-  int done_ = 0;
-};
-
 template <typename Call>
 void CallIfSet(const Call& call) {
   if (call) call();
@@ -291,77 +256,6 @@ bool SaveReport(const std::string& path, const PackedLines& report, FileSystem& 
 bool SaveReport(const std::string& path, const TextLines& report, FileSystem& files,
                 const std::atomic<bool>* cancel) {
   return SaveLines(path, report, files, cancel);
-}
-
-RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, RunView& view,
-                      RunLists& lists, const RunOptions& options) {
-  // 1. Start: the lists of the last run are let go before this one needs the memory.
-  view.SetProgress(0);
-  TextLines().swap(lists.planets);
-  lists.report = PackedLines();
-  TextLines().swap(lists.players);
-
-  // The seed, before anything else: a text that is no seed changes nothing.
-  RunOutcome outcome;
-  if (std::all_of(fields.seed.begin(), fields.seed.end(), IsBlank)) {
-    outcome.seed = options.freshSeed ? options.freshSeed() : FreshSeed();
-  } else {
-    const std::optional<std::uint64_t> seed = ParseSeed(fields.seed);
-    if (!seed) throw RunError(kSeedError);
-    outcome.seed = *seed;
-  }
-
-  // 2-3. The fields. A map over the limit is refused before anything is stored.
-  const Settings entered = SettingsFromFields(fields);
-  if (TrimSpaces(fields.edit4).empty()) view.SetGameNameField(entered.NameGame);
-  RefuseOverPlanetLimit(entered);
-
-  // 4-5. The settings round trip; from here on only the values read back count. They are
-  // checked again: the file may have changed between the two steps.
-  FileSystem& files = options.files ? *options.files : RealFileSystem();
-  const Settings s = StoreAndReloadSettings(paths.settingsFolder, entered, files);
-  outcome.used = s;
-  RefuseOverPlanetLimit(s);
-
-  // 6-8. The map: the clusters (the gauge moves as each one is finished), the shuffle.
-  GenerateOptions generate;
-  generate.threads = options.threads;
-  generate.search = options.search;
-  generate.cancel = options.cancel;
-  generate.progressInterval = options.messageInterval;
-  ClusterGauge gauge(view);
-  generate.onClusterDone = [&gauge] { gauge.ClusterDone(); };
-  generate.onPlanetsPlaced = [&view, &gauge](std::int64_t placed, std::int64_t total) {
-    gauge.Placed(placed, total);
-    view.ShowPlanetsPlaced(placed, total);
-    view.ProcessPendingMessages();
-  };
-  GeneratedMap map = GenerateMap(s, outcome.seed, generate);
-  outcome.races = map.races;
-  if (map.cancelled) return outcome;
-  gauge.End();
-  view.ShowPlanetsPlaced(static_cast<std::int64_t>(map.planets.size()), PlannedPlanets(s));
-  Advance(view);
-
-  // 9-12. The report.
-  ReportSteps steps;
-  steps.afterStep = [&view] { Advance(view); };
-  steps.afterSelection = [&view] { view.ProcessPendingMessages(); };
-  steps.players = &lists.players;
-  steps.cancel = options.cancel;
-  steps.threads = options.threads;
-  lists.report = AssembleReport(s, map, steps);
-  lists.planets = std::move(map.planets);
-  if (Cancelled(options.cancel)) return outcome;
-
-  // 13-14. Save and confirm.
-  const std::string path = ReportPath(paths.reportFolder, s.NameGame);
-  if (!SaveReport(path, lists.report, files, options.cancel)) return outcome;
-  view.SetProgress(100);
-  outcome.completed = true;
-  outcome.reportPath = path;
-  view.ShowMessage("Ok. -> " + path);
-  return outcome;
 }
 
 }  // namespace quarnel

@@ -1,10 +1,9 @@
-// The generation run: from the window's fields to the saved report, without any window; and
-// the report of a generated map, which every program that saves one assembles the same way.
+// The pieces of a generation run, without any window: the window's fields read as values,
+// the planet limit, and the report of a generated map, which every program that saves one
+// assembles and saves the same way.
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,69 +43,6 @@ struct RunFields {
 struct RunPaths {
   std::string settingsFolder;
   std::string reportFolder;
-};
-
-// What the run needs of the window. Texts shown to the user are UTF-8, the file system's
-// encoding: the folders come from the system and the report's name on disk is the game name
-// converted from Windows-1251.
-class RunView {
- public:
-  virtual ~RunView() = default;
-  // The progress gauge, 0 to 100.
-  virtual int Progress() = 0;
-  virtual void SetProgress(int value) = 0;
-  // Lets the window repaint and handle its input; called between the steps of a run.
-  virtual void ProcessPendingMessages() = 0;
-  // Puts a game name (Windows-1251 bytes) into the name field Edit4.
-  virtual void SetGameNameField(const std::string& cp1251) = 0;
-  // Shows a modal message (UTF-8) with an OK button; returns when the user has closed it.
-  virtual void ShowMessage(const std::string& utf8) = 0;
-  // While the clusters are made, about every message interval, the planets placed so far
-  // of the map's total (each such call is followed by one ProcessPendingMessages); once more
-  // when all are made, with the planets of the map.
-  virtual void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) {
-    static_cast<void>(placed);
-    static_cast<void>(total);
-  }
-};
-
-// The run's three line lists, owned by the window and kept between runs; every run clears
-// each one before it uses it.
-struct RunLists {
-  PackedLines report;  // the report
-  TextLines planets;   // every planet line of the map with its owner tag, numbered
-  TextLines players;   // the player lines of the races, sorted
-};
-
-struct RunOptions {
-  // How the spacing tests of the clusters find nearby planets; both give the same report.
-  SpacingSearch search = SpacingSearch::kIndexed;
-  // While the clusters are made, the run lets the window handle its messages (and shows
-  // the planets placed) this often.
-  std::chrono::milliseconds messageInterval{50};
-  // The file system of the settings file and the report; nullptr is the disk.
-  FileSystem* files = nullptr;
-  // Threads of the generation (GenerateOptions::threads); every count gives the same report.
-  unsigned threads = 0;
-  // Where a run without a typed seed takes its seed; FreshSeed when empty.
-  std::function<std::uint64_t()> freshSeed;
-  // When set and true, the run stops soon and writes no report (an older report stays, no
-  // temporary file is left).
-  const std::atomic<bool>* cancel = nullptr;
-};
-
-struct RunOutcome {
-  // False when the run was dropped through the cancel flag.
-  bool completed = false;
-  // The run seed (also for a dropped run).
-  std::uint64_t seed = 0;
-  // The report written; empty unless completed.
-  std::string reportPath;
-  // What each race's cluster took (GeneratedMap::races), once the map is made.
-  std::array<RaceOutcome, kRaces> races{};
-  // The values read back from the settings file, which the run worked with; the defaults
-  // until the settings are stored.
-  Settings used;
 };
 
 // The run refuses its parameters. what() is the UTF-8 text for the error box.
@@ -168,17 +104,5 @@ bool SaveReport(const std::string& path, const PackedLines& report,
                 FileSystem& files = RealFileSystem(), const std::atomic<bool>* cancel = nullptr);
 bool SaveReport(const std::string& path, const TextLines& report,
                 FileSystem& files = RealFileSystem(), const std::atomic<bool>* cancel = nullptr);
-
-// One generation run (the click of Button2): the seed (RunError kSeedError for a text that
-// is not one), the fields' values (RunError over the planet limit), stored in and read back
-// from the settings file, the map of the values read back and the seed, its report saved in
-// the report folder and confirmed. The gauge goes 0, then during the clusters up to 24 with the
-// share of the planets placed (at least 2 for each cluster finished; never back), 26 (after
-// the shuffle), 28 … 80 (the report's steps), 100 (saved). Catches nothing: FileError from
-// the settings file or the report and RunError end it where they arise; nothing is stored
-// for a RunError. A run dropped through options.cancel returns with completed false and
-// writes no report.
-RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, RunView& view,
-                      RunLists& lists, const RunOptions& options = {});
 
 }  // namespace quarnel

@@ -28,7 +28,7 @@ using testing::FaultyFileSystem;
 using testing::FileErrorOf;
 using testing::FileFaults;
 using testing::PathsIn;
-using testing::QuietView;
+using testing::RunRecorder;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::TmpfsMount;
@@ -53,9 +53,7 @@ RunFields Fields(std::int32_t trash, std::uint64_t seed) {
 // The report a run of the fields saves, as bytes.
 std::string ReportOfRun(const RunFields& fields) {
   TempDir dir;
-  QuietView view;
-  RunLists lists;
-  Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   return ReadBytes(dir.Path("Kesmor1.rep"));
 }
 
@@ -69,10 +67,8 @@ TEST(ReportFaultTest, SaveFailingAtAnyByteKeepsTheOlderReport) {
   TextLines report;
   {
     TempDir scratch;
-    QuietView view;
-    RunLists lists;
-    Button2Run(Fields(kManyTrash), PathsIn(scratch.Folder()), view, lists);
-    report = lists.report.ToLines();
+    report = Button2Run(Fields(kManyTrash), PathsIn(scratch.Folder()), RealFileSystem())
+                 .lists.report.ToLines();
   }
   std::string bytes;
   for (const auto& line : report) bytes += line + "\r\n";
@@ -206,15 +202,11 @@ class LockWatchingFileSystem : public DiskFileSystem {
 TEST(ReportFaultTest, TheRunStoresAndReadsBackItsSettingsUnderOneLock) {
   TempDir dir;
   LockWatchingFileSystem files;
-  RunOptions options;
-  options.files = &files;
-  QuietView view;
-  RunLists lists;
-  Button2Run(Fields(5), PathsIn(dir.Folder()), view, lists, options);
+  const RunOutcome outcome = Button2Run(Fields(5), PathsIn(dir.Folder()), files);
   EXPECT_EQ(files.locks, 1);
   EXPECT_EQ(files.settingsUnderLock, 1 + 1 + 11);  // one read, one replace, eleven reads back
   EXPECT_EQ(files.settingsUnlocked, 0);
-  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_TRUE(outcome.completed);
 }
 
 TEST(ReportFaultTest, RunWhoseSaveFailsKeepsTheOlderReport) {
@@ -227,22 +219,18 @@ TEST(ReportFaultTest, RunWhoseSaveFailsKeepsTheOlderReport) {
     WriteBytes(dir.Path("Kesmor1.rep"), kOlderReport);
     FileFaults faults{.fail_write_at = at};
     FaultyFileSystem files(faults);
-    RunOptions options;
-    options.files = &files;
-    QuietView view;
-    RunLists lists;
-    EXPECT_EQ(
-        FileErrorOf([&] { Button2Run(Fields(5, kSeed), PathsIn(dir.Folder()), view, lists, options); }),
+    RunRecorder view;
+    EXPECT_EQ(FileErrorOf([&] {
+                Button2Run(Fields(5, kSeed), PathsIn(dir.Folder()), files, {}, view.Callbacks());
+              }),
         "Stream write error")
         << "at " << at;
     EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), kOlderReport) << "at " << at;
     EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n") << "at " << at;
     EXPECT_EQ(view.progress, 80);
-    EXPECT_TRUE(view.messages.empty());
     // The next run, without the fault, saves the report it made.
-    Button2Run(Fields(5, kSeed), PathsIn(dir.Folder()), view, lists);
+    EXPECT_TRUE(Button2Run(Fields(5, kSeed), PathsIn(dir.Folder()), RealFileSystem()).completed);
     EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == newer);
-    EXPECT_EQ(view.messages.size(), 1u);
   }
 }
 
@@ -252,15 +240,16 @@ TEST(ReportFaultTest, FullFileSystemKeepsTheOlderReport) {
   TmpfsMount fs(folder, "size=64k");
   if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << fs.error();
   const std::string path = folder + "/Kesmor1.rep";
-  QuietView view;
-  RunLists lists;
-  Button2Run(Fields(5), PathsIn(folder + "/"), view, lists);  // about 17 KiB: fits
+  Button2Run(Fields(5), PathsIn(folder + "/"), RealFileSystem());  // about 17 KiB: fits
   const std::string older = ReadBytes(path);
   ASSERT_FALSE(older.empty());
 
-  EXPECT_EQ(
-      FileErrorOf([&] { Button2Run(Fields(kManyTrash), PathsIn(folder + "/"), view, lists); }),
-      "Stream write error");
+  RunRecorder view;
+  EXPECT_EQ(FileErrorOf([&] {
+              Button2Run(Fields(kManyTrash), PathsIn(folder + "/"), RealFileSystem(), {},
+                         view.Callbacks());
+            }),
+            "Stream write error");
   EXPECT_TRUE(ReadBytes(path) == older);  // (no diff of whole reports on failure)
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -269,7 +258,6 @@ TEST(ReportFaultTest, FullFileSystemKeepsTheOlderReport) {
   EXPECT_TRUE(names == "Kesmor1.rep\nQuarnel.ini\n" || names == "Quarnel.ini\nKesmor1.rep\n")
       << names;
   EXPECT_EQ(view.progress, 80);
-  EXPECT_EQ(view.messages.size(), 1u);  // only the first run's
   EXPECT_NE(ReadBytes(folder + "/Quarnel.ini").find("CountT=200\r\n"), std::string::npos);
 }
 

@@ -30,23 +30,23 @@ namespace {
 
 using testing::Counts;
 using testing::DefaultFields;
-using testing::FakeView;
+using testing::RunRecorder;
 using testing::FaultyFileSystem;
 using testing::FileErrorOf;
 using testing::FileFaults;
 using testing::PathsIn;
+using testing::RunRecorder;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-// A run of `fields` in a fresh folder: the folder, what the window saw and the lists it left.
+// A run of `fields` in a fresh folder: the folder, what the run told and what it left.
 struct FreshRun {
   explicit FreshRun(const RunFields& fields, const RunOptions& options = {}) {
-    outcome = Button2Run(fields, PathsIn(dir.Folder()), view, lists, options);
+    outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), options, view.Callbacks());
   }
   TempDir dir;
-  FakeView view;
-  RunLists lists;
+  RunRecorder view;
   RunOutcome outcome;
 };
 
@@ -123,13 +123,14 @@ std::string PlayerLineOf(int race, const std::string& values) {
 
 TEST(RunTest, DefaultRunWritesTheWholeReport) {
   TempDir dir;
-  FakeView view;
-  RunLists lists;
-  // Messages only between the steps, however slow the machine: the count below is exact.
+  RunRecorder view;
+  // The planets placed told only at the end, however slow the machine: the count below is
+  // exact.
   RunOptions options;
   options.messageInterval = std::chrono::hours(1);
-  const RunOutcome outcome =
-      Button2Run(DefaultFields(), PathsIn(dir.Folder()), view, lists, options);
+  const RunOutcome outcome = Button2Run(DefaultFields(), PathsIn(dir.Folder()), RealFileSystem(),
+                                        options, view.Callbacks());
+  const RunLists& lists = outcome.lists;
 
   // The planet list: 192 lines numbered 1 to 192 in list order, each still tagged.
   ASSERT_EQ(lists.planets.size(), 192u);
@@ -193,8 +194,7 @@ TEST(RunTest, DefaultRunWritesTheWholeReport) {
   EXPECT_EQ(lists.report.back(), uninhabited.back());
 
   EXPECT_EQ(view.progressSeen, FullProgress());
-  EXPECT_EQ(view.pendingCalls, 12 + 1 + 1 + 12 + 1 + 13 * 2);
-  EXPECT_THAT(view.messages, ::testing::ElementsAre("Ok. -> " + path));
+  EXPECT_EQ(outcome.confirmation, "Ok. -> " + path);
   EXPECT_TRUE(view.nameField.empty());
   EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");
   EXPECT_TRUE(outcome.completed);
@@ -206,28 +206,25 @@ TEST(RunTest, DefaultRunWritesTheWholeReport) {
 
 TEST(RunTest, SecondRunReplacesTheReportWithANewMap) {
   TempDir dir;
-  FakeView view;
-  RunLists lists;
-  const RunOutcome one = Button2Run(DefaultFields(), PathsIn(dir.Folder()), view, lists);
+  const RunOutcome one = Button2Run(DefaultFields(), PathsIn(dir.Folder()), RealFileSystem());
   const std::string first = ReadBytes(dir.Path("Kesmor1.rep"));
-  const RunOutcome two = Button2Run(DefaultFields(), PathsIn(dir.Folder()), view, lists);
+  const RunOutcome two = Button2Run(DefaultFields(), PathsIn(dir.Folder()), RealFileSystem());
   const std::string second = ReadBytes(dir.Path("Kesmor1.rep"));
   EXPECT_NE(first, second);
-  EXPECT_EQ(lists.planets.size(), 192u);  // cleared before the second run
-  EXPECT_EQ(ReportFileLines(dir.Path("Kesmor1.rep")), lists.report);
-  EXPECT_EQ(view.messages.size(), 2u);
+  EXPECT_EQ(two.lists.planets.size(), 192u);
+  EXPECT_EQ(ReportFileLines(dir.Path("Kesmor1.rep")), two.lists.report);
+  EXPECT_TRUE(one.completed && two.completed);
   EXPECT_NE(one.seed, two.seed);  // a fresh seed for each run without one
 }
 
 TEST(RunTest, SettingsAndReportInFoldersOfTheirOwn) {
   TempDir settings, reports;
-  FakeView view;
-  RunLists lists;
-  Button2Run(DefaultFields(), RunPaths{settings.Folder(), reports.Folder()}, view, lists);
+  const RunOutcome outcome =
+      Button2Run(DefaultFields(), RunPaths{settings.Folder(), reports.Folder()}, RealFileSystem());
   EXPECT_EQ(settings.Listing(), "Quarnel.ini\n");
   EXPECT_EQ(reports.Listing(), "Kesmor1.rep\n");
-  EXPECT_THAT(view.messages, ::testing::ElementsAre("Ok. -> " + reports.Path("Kesmor1.rep")));
-  EXPECT_EQ(ReportFileLines(reports.Path("Kesmor1.rep")), lists.report);
+  EXPECT_EQ(outcome.confirmation, "Ok. -> " + reports.Path("Kesmor1.rep"));
+  EXPECT_EQ(ReportFileLines(reports.Path("Kesmor1.rep")), outcome.lists.report);
 }
 
 TEST(RunTest, RunsWithoutPlanets) {
@@ -245,21 +242,21 @@ TEST(RunTest, RunsWithoutPlanets) {
     fields.edit2 = c.rc;
     const FreshRun run(fields);
 
-    EXPECT_TRUE(run.lists.planets.empty()) << c.rc << " " << c.hw << " " << c.dw;
+    EXPECT_TRUE(run.outcome.lists.planets.empty()) << c.rc << " " << c.hw << " " << c.dw;
     const auto file = ReportFileLines(run.dir.Path("Kesmor1.rep"));
     ASSERT_EQ(file.size(), 6u + 3 + 12) << c.rc << " " << c.hw << " " << c.dw;
     EXPECT_EQ(file[4], "Size: 300 Planets: 0 Players: 12");
     EXPECT_EQ(file[20], PlayerLineOf(12, c.playerValues));
     EXPECT_EQ(run.view.progressSeen, FullProgress());
-    EXPECT_EQ(run.view.messages.size(), 1u);
+    EXPECT_TRUE(run.outcome.completed);
   }
 }
 
 TEST(RunTest, DaughterWorldsWithoutHomeWorlds) {
   const FreshRun run(DefaultFields({.hw = 0, .dw = 2}));
-  EXPECT_EQ(run.lists.planets.size(), 12u * 15);
-  ExpectWorldsAtCentres(run.lists.report, kDefaultCentres, "DW-");
-  EXPECT_EQ(run.lists.report[9], PlayerLineOf(1, "1000.00 1000.00 2 0.00 1.00"));
+  EXPECT_EQ(run.outcome.lists.planets.size(), 12u * 15);
+  ExpectWorldsAtCentres(run.outcome.lists.report, kDefaultCentres, "DW-");
+  EXPECT_EQ(run.outcome.lists.report[9], PlayerLineOf(1, "1000.00 1000.00 2 0.00 1.00"));
 }
 
 TEST(RunTest, NegativeKcSwapsThePairs) {
@@ -268,7 +265,7 @@ TEST(RunTest, NegativeKcSwapsThePairs) {
   const FreshRun run(fields);
   Centre swapped[12];
   for (int i = 0; i < 12; ++i) swapped[i] = kDefaultCentres[i ^ 1];
-  ExpectWorldsAtCentres(run.lists.report, swapped, "HW-");
+  ExpectWorldsAtCentres(run.outcome.lists.report, swapped, "HW-");
   EXPECT_NE(ReadBytes(run.dir.Path("Quarnel.ini")).find("Kc=-0.7000\r\n"), std::string::npos);
 }
 
@@ -283,7 +280,7 @@ TEST(RunTest, ZeroKcPutsBothClustersOfAPairOnOneCentre) {
         {"225.00", "225.00"}, {"225.00", "225.00"}, {"75.00", "225.00"}, {"75.00", "225.00"},
         {"150.00", "150.00"}, {"150.00", "150.00"}, {"0.00", "0.00"},    {"0.00", "0.00"},
     };
-    ExpectWorldsAtCentres(run.lists.report, kShared, "HW-");
+    ExpectWorldsAtCentres(run.outcome.lists.report, kShared, "HW-");
   }
 }
 
@@ -314,9 +311,9 @@ TEST(RunTest, FieldTextsThatAreNotNumbersTakeTheDefaults) {
       EXPECT_NE(ini.find(std::string(line) + "\r\n"), std::string::npos) << c.edit1 << " " << line;
     }
     const std::string size = std::string(c.sizeLine).substr(8);
-    EXPECT_EQ(run.lists.report[4], "Size: " + size + " Planets: 192 Players: 12") << c.edit1;
+    EXPECT_EQ(run.outcome.lists.report[4], "Size: " + size + " Planets: 192 Players: 12") << c.edit1;
     int found = 0;
-    for (const auto& line : Block(run.lists.report, "Race001")) {
+    for (const auto& line : Block(run.outcome.lists.report, "Race001")) {
       if ((Word(line, 2) + " " + Word(line, 3)) == c.race1Centre) ++found;
     }
     EXPECT_EQ(found, 1) << c.edit1 << " " << c.edit2 << " " << c.edit3;
@@ -344,7 +341,7 @@ TEST(RunTest, GameNameGivesTheReportFile) {
     const auto file = ReportFileLines(path);
     ASSERT_FALSE(file.empty()) << c.edit4;
     EXPECT_EQ(file[0], c.title);
-    EXPECT_THAT(run.view.messages, ::testing::ElementsAre("Ok. -> " + path));
+    EXPECT_EQ(run.outcome.confirmation, "Ok. -> " + path);
     if (c.nameField.empty()) {
       EXPECT_TRUE(run.view.nameField.empty()) << c.edit4;
     } else {
@@ -364,21 +361,14 @@ TEST(RunTest, UnwritableSettingsFileEndsTheRunBeforeAnyCluster) {
       WriteBytes(ini, "[Tavi-10]\r\nNameGame=Old\r\n");
       ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
     }
-    RunOptions options;
-    options.files = &files;
-    FakeView view;
-    RunLists lists;
-    lists.planets = {"1 0 0 old <\\Race001\\>"};
+    RunRecorder view;
     EXPECT_EQ(FileErrorOf([&] {
-                Button2Run(DefaultFields(), PathsIn(dir.Folder()), view, lists, options);
+                Button2Run(DefaultFields(), PathsIn(dir.Folder()), files, {}, view.Callbacks());
               }),
               "Unable to write to " + ini)
         << "read-only file " << readOnlyFile;
     EXPECT_EQ(view.progressSeen, std::vector<int>{0});
-    EXPECT_TRUE(lists.planets.empty());
-    EXPECT_TRUE(lists.report.empty());
-    EXPECT_EQ(view.pendingCalls, 0);
-    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(view.planetsPlaced.empty());
     EXPECT_EQ(dir.Listing(), readOnlyFile ? "Quarnel.ini\n" : "");
   }
 }
@@ -387,12 +377,13 @@ TEST(RunTest, ReportThatCannotBeCreated) {
   TempDir dir;
   const std::string path = dir.Folder() + "Kesmor1.rep";
   std::filesystem::create_directory(path);
-  FakeView view;
-  RunLists lists;
-  EXPECT_EQ(FileErrorOf([&] { Button2Run(DefaultFields(), PathsIn(dir.Folder()), view, lists); }),
+  RunRecorder view;
+  EXPECT_EQ(FileErrorOf([&] {
+              Button2Run(DefaultFields(), PathsIn(dir.Folder()), RealFileSystem(), {},
+                         view.Callbacks());
+            }),
             "Cannot create file " + path);
   EXPECT_EQ(view.progress, 80);
-  EXPECT_TRUE(view.messages.empty());
   EXPECT_NE(ReadBytes(dir.Path("Quarnel.ini")).find("CountT=5\r\n"), std::string::npos);
 }
 
@@ -403,17 +394,14 @@ TEST(RunTest, FailedWriteLeavesTheOlderReport) {
   FileFaults faults;
   faults.fail_write_at = 1000;  // the settings file is shorter; the report is not
   FaultyFileSystem files(faults);
-  RunOptions options;
-  options.files = &files;
-  FakeView view;
-  RunLists lists;
-  EXPECT_EQ(FileErrorOf(
-                [&] { Button2Run(DefaultFields(), PathsIn(dir.Folder()), view, lists, options); }),
+  RunRecorder view;
+  EXPECT_EQ(FileErrorOf([&] {
+              Button2Run(DefaultFields(), PathsIn(dir.Folder()), files, {}, view.Callbacks());
+            }),
             "Stream write error");
   EXPECT_EQ(ReadBytes(path), "older report\r\n");
   EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");
   EXPECT_EQ(view.progress, 80);
-  EXPECT_TRUE(view.messages.empty());
 }
 
 TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnythingIsStored) {
@@ -431,11 +419,10 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnythingIsStored) {
       TempDir dir;
       const std::string older = "[Tavi-10]\r\nNameGame=Older\r\nCountT=7\r\n";
       if (olderFile) WriteBytes(dir.Path("Quarnel.ini"), older);
-      FakeView view;
-      RunLists lists;
-      lists.planets = {"1 0 0 old <\\Race001\\>"};
+      RunRecorder view;
       try {
-        Button2Run(DefaultFields(c.counts), PathsIn(dir.Folder()), view, lists);
+        Button2Run(DefaultFields(c.counts), PathsIn(dir.Folder()), RealFileSystem(), {},
+                   view.Callbacks());
         ADD_FAILURE() << "no error for " << c.count;
       } catch (const RunError& e) {
         EXPECT_EQ(std::string(e.what()), std::string("Слишком много планет: ") + c.count +
@@ -443,8 +430,7 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnythingIsStored) {
                                              "планет на расу.");
       }
       EXPECT_EQ(view.progressSeen, std::vector<int>{0});
-      EXPECT_TRUE(lists.planets.empty());
-      EXPECT_EQ(view.pendingCalls, 0);
+      EXPECT_TRUE(view.planetsPlaced.empty());
       // Nothing is stored: the settings file stays as it was, or absent.
       EXPECT_EQ(dir.Listing(), olderFile ? "Quarnel.ini\n" : "") << c.count;
       if (olderFile) {
@@ -467,7 +453,7 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnythingIsStored) {
     fields.edit2 = c.rc;
     const FreshRun run(fields);
     EXPECT_EQ(run.view.progress, 100) << c.rc;
-    EXPECT_EQ(run.view.messages.size(), 1u) << c.rc;
+    EXPECT_TRUE(run.outcome.completed) << c.rc;
   }
 }
 
@@ -510,7 +496,7 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
         const FreshRun run(fields, options);
         EXPECT_EQ(run.outcome.seed, seed);
         reports[i] = ReadBytes(run.dir.Folder() + "Kesmor1.rep");
-        lists[i] = run.lists;
+        lists[i] = run.outcome.lists;
       }
       const std::string label = std::string("size ") + c.size + " rc " + c.rc + " kc " + c.kc +
                                 " T " + std::to_string(c.counts.t) + " seed " +
@@ -523,47 +509,40 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
   }
 }
 
-// While the clusters are made the run shows the planets placed so far and lets the window
-// handle its messages after each such call, and shows the planets made at the end. The gauge
-// follows the share placed (on many threads every cluster finishes near the end, so the
-// clusters finished alone would keep it near 0), never goes back, and stands at 24 when the
-// clusters are made; the report's steps then move it as without those calls.
-TEST(RunTest, HandlesMessagesAndMovesTheGaugeWhileTheClustersAreMade) {
-  // Notes the gauge as the window shows it with each call with the planets placed.
-  class GaugeView : public FakeView {
-   public:
-    void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) override {
-      FakeView::ShowPlanetsPlaced(placed, total);
-      atPlaced.push_back(progress);
-    }
-    std::vector<int> atPlaced;
-  };
+// While the clusters are made the run tells the planets placed so far, and the planets made
+// at the end. The gauge follows the share placed (on many threads every cluster finishes near
+// the end, so the clusters finished alone would keep it near 0), never goes back, and stands
+// at 24 when the clusters are made; the report's steps then move it as without those calls.
+TEST(RunTest, TellsThePlanetsPlacedAndMovesTheGaugeWhileTheClustersAreMade) {
   for (const unsigned threads : {1u, 12u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     RunOptions options;
     options.messageInterval = std::chrono::milliseconds(0);  // as often as it can
     options.threads = threads;
     TempDir dir;
-    GaugeView view;
-    RunLists lists;
-    Button2Run(DefaultFields({.t = 500}), PathsIn(dir.Folder()), view, lists, options);
+    RunRecorder view;
+    std::vector<int> atPlaced;  // the gauge as each call with the planets placed comes
+    RunCallbacks callbacks = view.Callbacks();
+    callbacks.planetsPlaced = [&](std::int64_t placed, std::int64_t total) {
+      view.planetsPlaced.push_back({placed, total});
+      atPlaced.push_back(view.progress);
+    };
+    Button2Run(DefaultFields({.t = 500}), PathsIn(dir.Folder()), RealFileSystem(), options,
+               callbacks);
     const auto& placed = view.planetsPlaced;
     ASSERT_GT(placed.size(), 2u);
-    ASSERT_EQ(view.atPlaced.size(), placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
       SCOPED_TRACE(std::to_string(placed[i].placed) + " placed, gauge " +
-                   std::to_string(view.atPlaced[i]));
+                   std::to_string(atPlaced[i]));
       EXPECT_EQ(placed[i].total, 12 * 511);
       EXPECT_LE(placed[i].placed, placed[i].total);
       if (i > 0) {
         EXPECT_GE(placed[i].placed, placed[i - 1].placed);
       }
       // The share of 24, to the point below it; the last call (all made) at 24.
-      EXPECT_EQ(view.atPlaced[i], 24 * placed[i].placed / placed[i].total);
+      EXPECT_EQ(atPlaced[i], 24 * placed[i].placed / placed[i].total);
     }
     EXPECT_EQ(placed.back().placed, 12 * 511);  // the last call: all made
-    EXPECT_EQ(view.pendingCalls,
-              static_cast<int>(placed.size() - 1) + 12 + 1 + 1 + 12 + 1 + 13 * 2);
     // From 0, never back; after the clusters exactly the steps' values.
     const std::vector<int>& seen = view.progressSeen;
     ASSERT_FALSE(seen.empty());
@@ -688,23 +667,21 @@ TEST(AssembleReportTest, EveryThreadCountGivesTheReportOfThePlainSteps) {
 
 TEST(RunTest, ATypedSeedMakesTheMapOfThatSeedAgain) {
   TempDir dir;
-  FakeView view;
-  RunLists lists;
   RunFields fields = DefaultFields({.t = 30});
-  const RunOutcome fresh = Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  const RunOutcome fresh = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   const std::string first = ReadBytes(dir.Path("Kesmor1.rep"));
   fields.seed = "  " + std::to_string(fresh.seed) + "\t";
-  const RunOutcome typed = Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  const RunOutcome typed = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   EXPECT_EQ(typed.seed, fresh.seed);
   EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == first);
   // The seeds a run takes when none is typed come from the run's source of fresh seeds.
   RunOptions options;
   options.freshSeed = [] { return std::uint64_t{99}; };
   fields.seed = " ";
-  EXPECT_EQ(Button2Run(fields, PathsIn(dir.Folder()), view, lists, options).seed, 99u);
+  EXPECT_EQ(Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), options).seed, 99u);
   fields.seed = "99";
   const std::string ninetyNine = ReadBytes(dir.Path("Kesmor1.rep"));
-  Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == ninetyNine);
 }
 
@@ -713,13 +690,12 @@ TEST(RunTest, ASeedTextThatIsNoSeedStopsTheRunBeforeAnything) {
                            "1 2", "+5", "0x10", "\xB9", "1e3"}) {
     SCOPED_TRACE(text);
     TempDir dir;
-    FakeView view;
-    RunLists lists;
+    RunRecorder view;
     RunFields fields = DefaultFields();
     fields.edit4 = "";  // not even the name field is filled in
     fields.seed = text;
     try {
-      Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+      Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), {}, view.Callbacks());
       ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -727,7 +703,6 @@ TEST(RunTest, ASeedTextThatIsNoSeedStopsTheRunBeforeAnything) {
     }
     EXPECT_EQ(view.progressSeen, std::vector<int>{0});
     EXPECT_TRUE(view.nameField.empty());
-    EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(dir.Listing(), "");
   }
 }
@@ -762,27 +737,17 @@ TEST(RunTest, CancelledRunWritesNoReport) {
     const std::string older = "older report\r\n";
     WriteBytes(dir.Path("Kesmor1.rep"), older);
     std::atomic<bool> cancel{false};
-    class CancellingView : public FakeView {
-     public:
-      CancellingView(std::atomic<bool>& cancel, int at) : cancel_(cancel), at_(at) {}
-      void SetProgress(int value) override {
-        FakeView::SetProgress(value);
-        if (value == at_) cancel_ = true;
-      }
-
-     private:
-      std::atomic<bool>& cancel_;
-      int at_;
-    } view(cancel, at);
-    RunLists lists;
+    RunRecorder view;
+    view.onProgress = [&cancel, at](int value) {
+      if (value == at) cancel = true;
+    };
     RunOptions options;
-    options.cancel = &cancel;
     options.threads = 2;
-    const RunOutcome outcome =
-        Button2Run(DefaultFields({.t = 300}), PathsIn(dir.Folder()), view, lists, options);
+    const RunOutcome outcome = Button2Run(DefaultFields({.t = 300}), PathsIn(dir.Folder()),
+                                          RealFileSystem(), options, view.Callbacks(&cancel));
     EXPECT_FALSE(outcome.completed);
     EXPECT_EQ(view.progressSeen.back(), at);
-    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(outcome.confirmation.empty());
     EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), older);
     EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");
   }

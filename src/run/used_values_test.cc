@@ -14,7 +14,6 @@ namespace quarnel {
 namespace {
 
 using testing::DefaultFields;
-using testing::FakeView;
 using testing::PathsIn;
 using testing::TempDir;
 
@@ -34,9 +33,7 @@ std::vector<std::string> LinesOfFields(const RunFields& fields) {
 // The lines of a whole run of `fields`, from the values it read back.
 std::vector<std::string> LinesOfRun(const RunFields& fields) {
   TempDir dir;
-  FakeView view;
-  RunLists lists;
-  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), view, lists);
+  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
   return Lines(fields, outcome.used);
 }
 

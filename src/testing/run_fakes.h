@@ -1,12 +1,15 @@
 // Test helpers for runs: the window's fields built from named counts, the folders of a run,
-// and views that record what a run shows.
+// and a recorder of what a run tells through its callbacks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "run/run.h"
+#include "run/session.h"
 
 namespace quarnel::testing {
 
@@ -36,42 +39,37 @@ inline RunFields DefaultFields(const Counts& counts = {}) {
 // The folder (ending in "/") for both the settings file and the report, as the window has it.
 inline RunPaths PathsIn(const std::string& folder) { return RunPaths{folder, folder}; }
 
-// Records what the run does to the window.
-class FakeView : public RunView {
+// Records what a run tells through the callbacks it gives (Callbacks); it must outlive the run.
+class RunRecorder {
  public:
-  int Progress() override { return progress; }
-  void SetProgress(int value) override {
-    progress = value;
-    progressSeen.push_back(value);
-  }
-  void ProcessPendingMessages() override { ++pendingCalls; }
-  void SetGameNameField(const std::string& cp1251) override { nameField.push_back(cp1251); }
-  void ShowMessage(const std::string& utf8) override { messages.push_back(utf8); }
-  void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) override {
-    planetsPlaced.push_back({placed, total});
-  }
-
-  int progress = -1;
-  std::vector<int> progressSeen;
-  int pendingCalls = 0;
-  std::vector<std::string> nameField;
-  std::vector<std::string> messages;
   struct Placed {
     std::int64_t placed, total;
   };
-  std::vector<Placed> planetsPlaced;
-};
 
-// Keeps only the gauge and the messages.
-class QuietView : public RunView {
- public:
-  int Progress() override { return progress; }
-  void SetProgress(int value) override { progress = value; }
-  void ProcessPendingMessages() override {}
-  void SetGameNameField(const std::string&) override {}
-  void ShowMessage(const std::string& utf8) override { messages.push_back(utf8); }
-  int progress = -1;
-  std::vector<std::string> messages;
+  // Callbacks that record into this object, with `cancel` as the run's cancel flag.
+  RunCallbacks Callbacks(const std::atomic<bool>* cancel = nullptr) {
+    RunCallbacks callbacks;
+    callbacks.progress = [this](int value) {
+      progress = value;
+      progressSeen.push_back(value);
+      if (onProgress) onProgress(value);
+    };
+    callbacks.planetsPlaced = [this](std::int64_t placed, std::int64_t total) {
+      planetsPlaced.push_back({placed, total});
+    };
+    callbacks.blankNameReplaced = [this](const std::string& cp1251) {
+      nameField.push_back(cp1251);
+    };
+    callbacks.cancel = cancel;
+    return callbacks;
+  }
+
+  int progress = -1;  // the gauge as last set
+  std::vector<int> progressSeen;
+  std::vector<std::string> nameField;
+  std::vector<Placed> planetsPlaced;
+  // Called after each gauge value is recorded, when set.
+  std::function<void(int)> onProgress;
 };
 
 }  // namespace quarnel::testing

@@ -123,41 +123,6 @@ std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString
 
 QString FromCp1251(std::string_view bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
 
-// The window as the run's worker thread sees it: each change to the window is posted to the
-// window's thread, in order; the confirmation waits until the worker has finished.
-class TForm1::RunRelay final : public RunView {
- public:
-  explicit RunRelay(TForm1* form) : form_(form) {}
-
-  int Progress() override { return progress_; }
-  void SetProgress(int value) override {
-    progress_ = value;
-    Post([form = form_, value] { form->Gauge1->setValue(value); });
-  }
-  // The window's thread handles its own messages all along.
-  void ProcessPendingMessages() override {}
-  void SetGameNameField(const std::string& cp1251) override {
-    Post([form = form_, text = FromCp1251(cp1251)] { form->Edit4->setText(text); });
-  }
-  void ShowMessage(const std::string& utf8) override { message_ = utf8; }
-  void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) override {
-    Post([form = form_, placed, total] { form->ShowPlanetsPlaced(placed, total); });
-  }
-
-  // The confirmation the run asked for, if any.
-  const std::string& message() const { return message_; }
-
- private:
-  template <typename Call>
-  void Post(Call&& call) {
-    QMetaObject::invokeMethod(form_, std::forward<Call>(call), Qt::QueuedConnection);
-  }
-
-  TForm1* form_;
-  int progress_ = 0;
-  std::string message_;
-};
-
 SpinField::SpinField(QWidget* parent) : QSpinBox(parent) {
   setLocale(QLocale::c());
   setRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
@@ -422,11 +387,10 @@ void TForm1::AddRunStatus() {
 
 void TForm1::FormCreate() {
   if (programFolder_.empty()) programFolder_ = ExecutableFolder();
-  settingsFolder_ =
-      ChooseFolder(programFolder_, UserFolder(QStandardPaths::GenericConfigLocation), files_);
-  // What a save killed in an earlier start left behind.
-  files_.RemoveStaleTemporaries(settingsFolder_);
-  const Settings s = LoadSettings(settingsFolder_, files_);
+  const StartUp start = StartSession(
+      programFolder_, UserFolder(QStandardPaths::GenericConfigLocation), files_);
+  settingsFolder_ = start.settingsFolder;
+  const Settings& s = start.settings;
   Edit1->setText(QString::number(s.SizeMap));
   Edit2->setText(QString::fromStdString(RealToText(s.Rc, 2)));
   Edit3->setText(QString::fromStdString(RealToText(s.Kc, 3)));
@@ -438,11 +402,7 @@ void TForm1::FormCreate() {
   SpinEdit5->setValue(s.CountB);
   SpinEdit6->setValue(s.CountR);
   SpinEdit7->setValue(s.CountT);
-  try {
-    StoreSettings(settingsFolder_, s, files_);
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
-  }
+  if (!start.storeError.empty()) ShowError(QString::fromUtf8(start.storeError));
 }
 
 bool TForm1::FormCloseQuery() { return true; }
@@ -510,24 +470,36 @@ void TForm1::Button2Click() {
   Button2->setEnabled(false);
 
   cancel_ = false;
-  RunOptions options;
-  options.files = &files_;
-  options.cancel = &cancel_;
-  worker_ = std::thread([this, run, fields = ReadFields(), paths, options] {
-    RunRelay relay(this);
-    RunOutcome outcome;
+  // Each change the run makes to the window is posted to the window's thread, in order.
+  const auto post = [this](auto call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  };
+  RunCallbacks callbacks;
+  callbacks.progress = [this, post](int value) { post([this, value] { Gauge1->setValue(value); }); };
+  callbacks.blankNameReplaced = [this, post](const std::string& cp1251) {
+    post([this, text = FromCp1251(cp1251)] { Edit4->setText(text); });
+  };
+  callbacks.planetsPlaced = [this, post](std::int64_t placed, std::int64_t total) {
+    post([this, placed, total] { ShowPlanetsPlaced(placed, total); });
+  };
+  callbacks.cancel = &cancel_;
+  // The last run's lists are let go on the run's thread, before this run needs the memory.
+  worker_ = std::thread([this, run, fields = ReadFields(), paths, callbacks,
+                         last = std::move(lists_)]() mutable {
+    { const RunLists dropped = std::move(last); }
+    auto outcome = std::make_shared<RunOutcome>();
     std::string error;
     RunMapLines map;
     try {
-      outcome = Button2Run(fields, paths, relay, lists_, options);
+      *outcome = Button2Run(fields, paths, files_, {}, callbacks);
     } catch (const std::exception& e) {
       error = e.what();
       if (error.empty()) error = "?";
     }
-    if (outcome.completed) {
+    if (outcome->completed) {
       try {
-        map.used = DescribeUsedValues(fields, outcome.used);
-        map.planets = std::make_shared<const TextLines>(lists_.planets);
+        map.used = DescribeUsedValues(fields, outcome->used);
+        map.planets = std::make_shared<const TextLines>(outcome->lists.planets);
       } catch (const std::bad_alloc&) {
         // No room for the panel's copy: the report stands, the panel keeps the map it has.
         map.planets.reset();
@@ -536,26 +508,24 @@ void TForm1::Button2Click() {
     QMetaObject::invokeMethod(
         this,
         // The lines go on to the map panel's thread, which lets them go there.
-        [this, run, outcome, error, message = relay.message(), map = std::move(map)]() mutable {
-          FinishRun(run, outcome, error, message, std::move(map));
+        [this, run, outcome, error, map = std::move(map)]() mutable {
+          FinishRun(run, std::move(*outcome), error, std::move(map));
         },
         Qt::QueuedConnection);
   });
 }
 
-void TForm1::FinishRun(int run, const RunOutcome& outcome, const std::string& error,
-                       const std::string& message, RunMapLines map) {
+void TForm1::FinishRun(int run, RunOutcome outcome, const std::string& error, RunMapLines map) {
   if (run != run_ || !running_) return;    // a run dropped on closing
   if (worker_.joinable()) worker_.join();  // this call was its last act
+  lists_ = std::move(outcome.lists);
   planetsPlaced_->hide();
   if (outcome.completed) {
     seedPanel_->ShowSeedUsed(outcome.seed);
     // The map is made on the panel's thread while the confirmation is shown.
-    PerRace unspaced{};
-    for (std::size_t r = 0; r < unspaced.size(); ++r) unspaced[r] = outcome.races[r].unspaced;
     if (map.planets) {
       mapPanel_->ShowRun(RunMap{std::move(map.planets), static_cast<double>(outcome.used.SizeMap),
-                                outcome.used.Rc, unspaced});
+                                outcome.used.Rc, UnspacedPerRace(outcome.races)});
     }
     usedView_->Show(map.used);
   }
@@ -564,8 +534,8 @@ void TForm1::FinishRun(int run, const RunOutcome& outcome, const std::string& er
   focusParked_ = false;
   if (!error.empty()) {
     ShowError(QString::fromUtf8(error));
-  } else if (!message.empty() && !closed_) {
-    QMessageBox::information(this, windowTitle(), QString::fromUtf8(message));
+  } else if (!outcome.confirmation.empty() && !closed_) {
+    QMessageBox::information(this, windowTitle(), QString::fromUtf8(outcome.confirmation));
   }
   running_ = false;
   emit RunEnded();

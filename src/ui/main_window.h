@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "run/run.h"
+#include "run/session.h"
 #include "run/used_values.h"
 #include "ui/seed_panel.h"
 
@@ -109,8 +110,6 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  class RunRelay;
-
   void BuildControls();
   void BuildFrame();
   // The group box: the size and name fields, the pair coefficient and the planet counts.
@@ -142,9 +141,9 @@ class TForm1 : public QWidget {
   // On the window's thread, as the run's worker reports it.
   void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total);
   // On the window's thread, after the worker of run `run` has finished: its outcome, or the
-  // error that ended it, the confirmation it asked for, and its map for the map panel.
-  void FinishRun(int run, const RunOutcome& outcome, const std::string& error,
-                 const std::string& message, RunMapLines map);
+  // error that ended it, and its map for the map panel. Its confirmation is shown, and its
+  // lists are kept (Lists()).
+  void FinishRun(int run, RunOutcome outcome, const std::string& error, RunMapLines map);
   // Raises the cancel flag of a run in progress and waits for its worker to stop.
   void DropRun();
 

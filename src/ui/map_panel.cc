@@ -10,72 +10,17 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ui/figures_table.h"
+#include "ui/map_picture.h"
 #include "ui/map_view.h"
+#include "ui/map_worker.h"
 
 namespace quarnel {
-
-// One thread that runs the newest step handed to it. A step handed over while another runs
-// waits in a slot of one; a newer one takes its place there, so that a superseded step that
-// has not begun never runs. A superseded step is let go on this thread too: it may hold a
-// million lines.
-class MapWorker {
- public:
-  MapWorker() : thread_([this] { Loop(); }) {}
-  // Drops the waiting step and waits for the running one.
-  ~MapWorker() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-      waiting_ = nullptr;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  MapWorker(const MapWorker&) = delete;
-  MapWorker& operator=(const MapWorker&) = delete;
-
-  void Hand(std::function<void()> step) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (waiting_) superseded_.push_back(std::move(waiting_));
-      waiting_ = std::move(step);
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void Loop() {
-    for (;;) {
-      std::function<void()> step;
-      std::vector<std::function<void()>> superseded;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || waiting_; });
-        if (stop_) return;
-        step = std::exchange(waiting_, nullptr);
-        superseded.swap(superseded_);
-      }
-      superseded.clear();
-      step();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::function<void()> waiting_;
-  std::vector<std::function<void()>> superseded_;
-  bool stop_ = false;
-  std::thread thread_;  // last: starts once the rest is ready
-};
 
 namespace {
 

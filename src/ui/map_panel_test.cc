@@ -80,12 +80,10 @@ struct WrittenReport {
   explicit WrittenReport(const RunFields& fields = testing::DefaultFields()) {
     RunFields seeded = fields;
     seeded.seed = "20240611";
-    outcome = Button2Run(seeded, testing::PathsIn(dir.Folder()), view, lists);
+    outcome = Button2Run(seeded, testing::PathsIn(dir.Folder()), RealFileSystem());
     this->fields = seeded;
   }
   TempDir dir;
-  testing::QuietView view;
-  RunLists lists;
   RunOutcome outcome;
   RunFields fields;
 };
@@ -200,7 +198,7 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   FakeDialogs dialogs;
   MapPanel panel(nullptr, &dialogs);
 
-  const auto lines = std::make_shared<const TextLines>(run.lists.planets);
+  const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
   struct {
     PerRace unspaced;
     const char* message;  // empty: none shown

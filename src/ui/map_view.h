@@ -1,74 +1,22 @@
-// The map view: every planet of a map as a dot, the twelve races in colours and shapes that
-// stay apart for colour-blind eyes, zoom, pan, tooltips, a legend, and pictures of the view.
+// The map view: the widget that shows a map's scene (map_scene.h) and lets the user zoom,
+// pan and hover a planet for its line.
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
-#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "files/files.h"
 #include "map/map.h"
+#include "ui/map_scene.h"
 
 class QPainter;
 
 namespace quarnel {
-
-// The marker of a race's worlds; the twelve races use six shapes, so that two races of
-// colours that look alike to someone still differ in shape.
-enum class MarkerShape { kCircle, kSquare, kTriangleUp, kDiamond, kTriangleDown, kCross };
-
-// A race's colour (Paul Tol's twelve-colour qualitative palette, ordered so that pair
-// partners differ strongly) and shape. race is 1 .. 12.
-QColor RaceColour(int race);
-MarkerShape RaceShape(int race);
-
-// The grey of an uninhabited planet of a kind; Super and Rich planets and those of unknown
-// kind are drawn as outlines, the others filled.
-QColor KindColour(PlanetKind kind);
-bool KindOutlined(PlanetKind kind);
-
-// What the view finds its way by on one map, made once per map on any thread: the races'
-// homes (FindHomes), the planets in cells for the tooltip's search, and the box that holds
-// the square [0, size]² and every planet (what fitting the map shows).
-struct MapIndex {
-  std::array<std::optional<std::size_t>, kRaceCount> homes{};
-  struct Grid {
-    double x0 = 0, y0 = 0, cell = 1;
-    int columns = 0, rows = 0;
-    std::vector<std::uint32_t> start;  // per cell, where its planets begin in `planets`
-    std::vector<std::uint32_t> planets;
-  } grid;
-  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
-};
-
-// The index of a map: a few passes over its planets (some tens of milliseconds at a
-// million), so a large map is better indexed off the window's thread.
-MapIndex IndexMap(const Map& map);
-
-// What the view shows, as a value: the map, its races' homes, the scale and place of the map
-// in the picture, the legend and the picture's size. A copy paints the same picture on any
-// thread (the map is shared and never changed).
-struct MapScene {
-  std::shared_ptr<const Map> map;
-  std::array<std::optional<std::size_t>, kRaceCount> homes{};
-  double scale = 1;  // pixels per map unit
-  QPointF offset;    // where map (0, 0) is in the picture
-  bool legend = true;
-  QSize size;
-
-  QPointF ToPixel(double x, double y) const;
-  QImage RenderImage() const;
-  // Paints the picture: planets as shapes when vector (for SVG, up to 100,000 planets), else
-  // as a raster of dots.
-  void Render(QPainter& painter, bool vector) const;
-};
 
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.
@@ -137,18 +85,5 @@ class MapView : public QWidget {
   mutable QPointF cacheOffset_;
   mutable const Map* cacheMap_ = nullptr;
 };
-
-// Saves the view as a PNG picture or an SVG drawing at path (UTF-8), replacing the file
-// atomically through `files`. Returns "" on success, else the message for the user:
-// "Cannot create file <path>" or "Stream write error"; an older file then stays as it was.
-std::string SaveViewPng(const MapView& view, const std::string& path,
-                        FileSystem& files = RealFileSystem());
-std::string SaveViewSvg(const MapView& view, const std::string& path,
-                        FileSystem& files = RealFileSystem());
-// The same for a scene (MapView::Scene), on any thread.
-std::string SaveScenePng(const MapScene& scene, const std::string& path,
-                         FileSystem& files = RealFileSystem());
-std::string SaveSceneSvg(const MapScene& scene, const std::string& path,
-                         FileSystem& files = RealFileSystem());
 
 }  // namespace quarnel

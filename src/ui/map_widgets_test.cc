@@ -26,6 +26,7 @@
 #include "testing/map_builder.h"
 #include "testing/temp_dir.h"
 #include "ui/figures_table.h"
+#include "ui/map_picture.h"
 #include "ui/map_view.h"
 
 namespace quarnel {

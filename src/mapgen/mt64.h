@@ -1,0 +1,51 @@
+// The 64-bit Mersenne Twister of the program's draws, its state renewed a block at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarnel {
+
+// An engine that yields exactly the outputs of std::mt19937_64 constructed with the same
+// seed, cheaper: the whole state is renewed and tempered in one pass without a branch per
+// word (the twist's conditional xor becomes a mask), with 256-bit integer vectors where the
+// processor has them. Only integer operations, so every form gives the same words.
+class Mt64 {
+ public:
+  using result_type = std::uint64_t;
+  static constexpr std::size_t kStateWords = 312;
+
+  // How a block of outputs is made. Every form gives the same words; kAuto takes the
+  // fastest this processor runs.
+  enum class Refill { kAuto, kPortable, kAvx2 };
+
+  // The engine of std::mt19937_64(seed), refilled in `refill`'s form (kAuto when that form
+  // cannot run here).
+  explicit Mt64(std::uint64_t seed, Refill refill = Refill::kAuto);
+
+  // True when this processor runs `refill`'s form (kAuto and kPortable always).
+  static bool Runs(Refill refill);
+
+  // The next output, as std::mt19937_64's operator() gives it.
+  std::uint64_t operator()() {
+    if (next_ == kStateWords) RefillBlock();
+    return out_[next_++];
+  }
+
+  static constexpr std::uint64_t min() { return 0; }
+  static constexpr std::uint64_t max() { return ~std::uint64_t{0}; }
+
+ private:
+  using RefillFunction = void (*)(std::uint64_t* state, std::uint64_t* out);
+  void RefillBlock() {
+    refill_(state_, out_);
+    next_ = 0;
+  }
+
+  alignas(64) std::uint64_t state_[kStateWords];
+  alignas(64) std::uint64_t out_[kStateWords];  // the tempered outputs of the state
+  std::size_t next_ = kStateWords;              // the next output of out_ to give
+  RefillFunction refill_;
+};
+
+}  // namespace quarnel
