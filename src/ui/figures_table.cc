@@ -1,9 +1,8 @@
 #include "ui/figures_table.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QScrollBar>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFont>
@@ -12,9 +11,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
-#include <QStyle>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -328,6 +328,7 @@ void FiguresTable::BuildControls() {
   countsLabel_->setObjectName(QStringLiteral("MapCounts"));
   countsLabel_->setAccessibleName(QString::fromUtf8("Показатели карты"));
   countsLabel_->setWordWrap(true);
+  countsLabel_->setTextFormat(Qt::RichText);
   countsLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   unspacedLabel_ = new QLabel(this);
   unspacedLabel_->setAccessibleName(QString::fromUtf8("Размещение без интервала"));
@@ -474,10 +475,15 @@ void FiguresTable::FitColumns() {
     raceTable_->setColumnWidth(c, width);
     spreadTable_->setColumnWidth(c, width);
   }
-  // The spread table's height: its four rows, no more.
+  // The spread table's height: its four rows, no more; the race table's at most its rows and
+  // header (and the scroll bar across when all columns take more than its width).
   spreadTable_->setFixedHeight(spreadTable_->verticalHeader()->length() +
                                2 * spreadTable_->frameWidth());
-  raceTable_->updateGeometry();
+  const int across =
+      allColumnsBox_->isChecked() ? raceTable_->horizontalScrollBar()->sizeHint().height() : 0;
+  raceTable_->setMaximumHeight(raceTable_->horizontalHeader()->sizeHint().height() +
+                               raceTable_->verticalHeader()->length() +
+                               2 * raceTable_->frameWidth() + across);
 }
 
 void FiguresTable::SelectRace(int race) {
@@ -532,12 +538,19 @@ void FiguresTable::ShowSpreads() {
 
 void FiguresTable::ShowCounts() {
   if (!map_) return;
+  // The balance score first, in bold; the radius is in its box already.
+  QString score;
   QStringList parts;
   for (const MapWideLine& line : MapWideLines(figures_)) {
-    parts << Utf8(line.title) + ": " + Utf8(line.value);
+    const QString text = (Utf8(line.title) + ": " + Utf8(line.value)).toHtmlEscaped();
+    if (line.key == "balance_score") {
+      score = "<b>" + text + "</b>";
+    } else if (line.key != "radius") {
+      parts << text;
+    }
   }
-  countsLabel_->setText(parts.join(QString::fromUtf8("; ")) +
-                        QString::fromUtf8(". «*» — худшее значение."));
+  if (!score.isEmpty()) parts.prepend(score);
+  countsLabel_->setText(parts.join(QString::fromUtf8(" · ")));
   const std::int64_t unspaced = figures_.mapWide.unspaced.value_or(0);
   unspacedLabel_->setText(Utf8(UnspacedMessage(unspaced)));
   unspacedLabel_->setVisible(unspaced > 0);
@@ -552,8 +565,8 @@ QString FiguresTable::CopyText() const {
   if (spreadTable_->selectionModel()->hasSelection()) {
     return ViewText(spreadTable_, false, figureColumns);
   }
-  QString text = ViewText(raceTable_, true, figureColumns) +
-                 Utf8(TabSeparated(SpreadRows(figures_))) + '\n';
+  QString text =
+      ViewText(raceTable_, true, figureColumns) + Utf8(TabSeparated(SpreadRows(figures_))) + '\n';
   for (const MapWideLine& line : MapWideLines(figures_)) {
     text += Utf8(line.title) + '\t' + Utf8(line.value) + '\n';
   }

@@ -152,7 +152,8 @@ void MapPanel::BuildControls() {
   buttons->addWidget(saveButton_);
   buttons->addWidget(status_, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
   layout->addLayout(buttons);
   layout->addWidget(splitter_, 1);
 
@@ -166,7 +167,6 @@ FiguresTable* MapPanel::DetachFigures() {
   figures_->hide();
   // The map-wide counts stay, below the view.
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
-  layout->addWidget(figures_->UnspacedLabel());
   layout->addWidget(figures_->CountsLabel());
   return figures_;
 }

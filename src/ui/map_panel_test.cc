@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
@@ -94,9 +95,9 @@ void ExpectTableShows(const MapPanel& panel, const Map& map, double radius) {
   const QAbstractItemModel* model = panel.Figures()->RaceTable()->model();
   const auto columns = FigureColumns(figures);
   ASSERT_EQ(model->rowCount(), kRaceCount);
-  ASSERT_EQ(model->columnCount(), static_cast<int>(columns.size()));
+  ASSERT_EQ(model->columnCount(), static_cast<int>(columns.size()) + 1);  // the kinds last
   for (int r = 0; r < kRaceCount; ++r) {
-    for (int c = 0; c < model->columnCount(); ++c) {
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
       SCOPED_TRACE(std::to_string(r) + " " + std::to_string(c));
       EXPECT_EQ(model->index(r, c).data().toString().toStdString(),
                 FigureCellText(figures, map, r + 1, columns[c], true));
@@ -409,16 +410,17 @@ TEST(MapPanelTest, GoesWhileAStepIsRunning) {
 TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
   FakeDialogs dialogs;
   MapPanel panel(nullptr, &dialogs);
+  const QWidget* allColumns = panel.Figures()->AllColumnsBox();
   for (const QWidget* control : std::initializer_list<const QWidget*>{
            panel.OpenButton(), panel.SaveButton(), panel.Status(), panel.View(),
-           panel.Figures()->RadiusBox(), panel.Figures()->RaceTable(),
+           panel.Figures()->RadiusBox(), allColumns, panel.Figures()->RaceTable(),
            panel.Figures()->SpreadTable()}) {
     EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
   }
   EXPECT_THAT(panel.TabOrder(),
               ::testing::ElementsAre(panel.OpenButton(), panel.SaveButton(), panel.View(),
-                                     panel.Figures()->RadiusBox(), panel.Figures()->RaceTable(),
-                                     panel.Figures()->SpreadTable()));
+                                     panel.Figures()->RadiusBox(), allColumns,
+                                     panel.Figures()->RaceTable(), panel.Figures()->SpreadTable()));
   // The view and the figures share a splitter the user can drag.
   const auto* splitter = qobject_cast<QSplitter*>(panel.Figures()->parentWidget());
   ASSERT_NE(splitter, nullptr);

@@ -126,7 +126,6 @@ QPainterPath ShapePath(MarkerShape shape, QPointF centre, double d) {
   return path;
 }
 
-
 }  // namespace
 
 QColor RaceColour(int race) {

@@ -2,11 +2,11 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QResizeEvent>
-#include <algorithm>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -74,9 +74,9 @@ void UsedValuesView::Show(const UsedValues& used) {
       bold.setBold(true);
       item->setFont(bold);
       item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-      item->setToolTip(text + QString::fromUtf8(
-                                  "\nТекст поля не прочитан; запуск взял значение по умолчанию. "
-                                  "Поле сохраняет свой текст."));
+      item->setToolTip(
+          text + QString::fromUtf8("\nТекст поля не прочитан; запуск взял значение по умолчанию. "
+                                   "Поле сохраняет свой текст."));
     }
   }
   FitHeight();
