@@ -30,20 +30,20 @@ namespace {
 
 using testing::Counts;
 using testing::DefaultFields;
+using testing::RunRecorder;
 using testing::FaultyFileSystem;
 using testing::FileErrorOf;
 using testing::FileFaults;
 using testing::PathsIn;
-using testing::ReadBytes;
 using testing::RunRecorder;
+using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
 // A run of `fields` in a fresh folder: the folder, what the run told and what it left.
 struct FreshRun {
   explicit FreshRun(const RunFields& fields, const RunOptions& options = {}) {
-    outcome =
-        Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), options, view.Callbacks());
+    outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), options, view.Callbacks());
   }
   TempDir dir;
   RunRecorder view;
@@ -311,8 +311,7 @@ TEST(RunTest, FieldTextsThatAreNotNumbersTakeTheDefaults) {
       EXPECT_NE(ini.find(std::string(line) + "\r\n"), std::string::npos) << c.edit1 << " " << line;
     }
     const std::string size = std::string(c.sizeLine).substr(8);
-    EXPECT_EQ(run.outcome.lists.report[4], "Size: " + size + " Planets: 192 Players: 12")
-        << c.edit1;
+    EXPECT_EQ(run.outcome.lists.report[4], "Size: " + size + " Planets: 192 Players: 12") << c.edit1;
     int found = 0;
     for (const auto& line : Block(run.outcome.lists.report, "Race001")) {
       if ((Word(line, 2) + " " + Word(line, 3)) == c.race1Centre) ++found;

@@ -54,9 +54,9 @@ class Gauge {
 // two steps).
 Settings SettingsForRun(const RunRequest& request, FileSystem& files) {
   RefuseOverPlanetLimit(request.entered);
-  const Settings used = request.settingsFile ? StoreAndReloadSettingsFile(*request.settingsFile,
-                                                                          request.entered, files)
-                                             : AsStored(request.entered);
+  const Settings used = request.settingsFile
+                            ? StoreAndReloadSettingsFile(*request.settingsFile, request.entered, files)
+                            : AsStored(request.entered);
   RefuseOverPlanetLimit(used);
   return used;
 }
@@ -107,8 +107,8 @@ std::uint64_t TrySeed(std::uint64_t seed, int k) {
   return k <= 1 ? seed : StreamSeed(seed, static_cast<unsigned>(k - 2));
 }
 
-GeneratedMap GenerateRunMap(const Settings& settings, std::uint64_t seed, const RunOptions& options,
-                            const RunCallbacks& callbacks,
+GeneratedMap GenerateRunMap(const Settings& settings, std::uint64_t seed,
+                            const RunOptions& options, const RunCallbacks& callbacks,
                             const std::function<void()>& onClusterDone) {
   GenerateOptions generate;
   generate.threads = options.threads;
@@ -138,8 +138,9 @@ FairestMap GenerateFairest(int tries, std::uint64_t seed,
   return best;
 }
 
-RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files, const RunOptions& options,
-                           const RunCallbacks& callbacks, const MapStep& makeMap) {
+RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
+                           const RunOptions& options, const RunCallbacks& callbacks,
+                           const MapStep& makeMap) {
   RunOutcome outcome;
   outcome.seed = request.seed;
   const Settings used = SettingsForRun(request, files);

@@ -387,8 +387,8 @@ void TForm1::AddRunStatus() {
 
 void TForm1::FormCreate() {
   if (programFolder_.empty()) programFolder_ = ExecutableFolder();
-  const StartUp start =
-      StartSession(programFolder_, UserFolder(QStandardPaths::GenericConfigLocation), files_);
+  const StartUp start = StartSession(
+      programFolder_, UserFolder(QStandardPaths::GenericConfigLocation), files_);
   settingsFolder_ = start.settingsFolder;
   const Settings& s = start.settings;
   Edit1->setText(QString::number(s.SizeMap));
@@ -475,9 +475,7 @@ void TForm1::Button2Click() {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
   };
   RunCallbacks callbacks;
-  callbacks.progress = [this, post](int value) {
-    post([this, value] { Gauge1->setValue(value); });
-  };
+  callbacks.progress = [this, post](int value) { post([this, value] { Gauge1->setValue(value); }); };
   callbacks.blankNameReplaced = [this, post](const std::string& cp1251) {
     post([this, text = FromCp1251(cp1251)] { Edit4->setText(text); });
   };
@@ -486,35 +484,35 @@ void TForm1::Button2Click() {
   };
   callbacks.cancel = &cancel_;
   // The last run's lists are let go on the run's thread, before this run needs the memory.
-  worker_ = std::thread(
-      [this, run, fields = ReadFields(), paths, callbacks, last = std::move(lists_)]() mutable {
-        { const RunLists dropped = std::move(last); }
-        auto outcome = std::make_shared<RunOutcome>();
-        std::string error;
-        RunMapLines map;
-        try {
-          *outcome = Button2Run(fields, paths, files_, {}, callbacks);
-        } catch (const std::exception& e) {
-          error = e.what();
-          if (error.empty()) error = "?";
-        }
-        if (outcome->completed) {
-          try {
-            map.used = DescribeUsedValues(fields, outcome->used);
-            map.planets = std::make_shared<const TextLines>(outcome->lists.planets);
-          } catch (const std::bad_alloc&) {
-            // No room for the panel's copy: the report stands, the panel keeps the map it has.
-            map.planets.reset();
-          }
-        }
-        QMetaObject::invokeMethod(
-            this,
-            // The lines go on to the map panel's thread, which lets them go there.
-            [this, run, outcome, error, map = std::move(map)]() mutable {
-              FinishRun(run, std::move(*outcome), error, std::move(map));
-            },
-            Qt::QueuedConnection);
-      });
+  worker_ = std::thread([this, run, fields = ReadFields(), paths, callbacks,
+                         last = std::move(lists_)]() mutable {
+    { const RunLists dropped = std::move(last); }
+    auto outcome = std::make_shared<RunOutcome>();
+    std::string error;
+    RunMapLines map;
+    try {
+      *outcome = Button2Run(fields, paths, files_, {}, callbacks);
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "?";
+    }
+    if (outcome->completed) {
+      try {
+        map.used = DescribeUsedValues(fields, outcome->used);
+        map.planets = std::make_shared<const TextLines>(outcome->lists.planets);
+      } catch (const std::bad_alloc&) {
+        // No room for the panel's copy: the report stands, the panel keeps the map it has.
+        map.planets.reset();
+      }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        // The lines go on to the map panel's thread, which lets them go there.
+        [this, run, outcome, error, map = std::move(map)]() mutable {
+          FinishRun(run, std::move(*outcome), error, std::move(map));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TForm1::FinishRun(int run, RunOutcome outcome, const std::string& error, RunMapLines map) {

@@ -126,6 +126,7 @@ QPainterPath ShapePath(MarkerShape shape, QPointF centre, double d) {
   return path;
 }
 
+
 }  // namespace
 
 QColor RaceColour(int race) {
