@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <istream>
-#include <system_error>
 #include <optional>
 #include <variant>
 
 #include "analysis/analysis.h"
 #include "cli/edit_command.h"
 #include "cli/figures_output.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "map/map.h"
@@ -44,11 +45,20 @@ Settings WithOverrides(Settings s, const FieldOverrides& f) {
   return s;
 }
 
-// Writes the report to stdout, each line followed by CR LF; false when the stream fails.
-bool WriteReportTo(std::ostream& out, const PackedLines& report) {
+// Throws FileError kWriteFailed for standard output when `out` has failed, with the reason
+// of the last call of the system that failed since errno was cleared (none when none did).
+void CheckStandardOutput(std::ostream& out) {
+  if (out) return;
+  throw FileError(FileFailure::kWriteFailed, "standard output",
+                  errno != 0 ? SystemReason(errno) : std::string());
+}
+
+// Writes the report to stdout, each line followed by CR LF. Throws as CheckStandardOutput.
+void WriteReportTo(std::ostream& out, const PackedLines& report) {
+  errno = 0;
   for (const auto& line : report) out << line << "\r\n";
   out.flush();
-  return static_cast<bool>(out);
+  CheckStandardOutput(out);
 }
 
 // The figures of a generated map (R = the run's cluster size).
@@ -57,22 +67,25 @@ struct Judged {
   MapFigures figures;
 };
 
-Judged Judge(const Settings& s, const GeneratedMap& generated) {
+Judged Judge(const Settings& s, const GeneratedMap& generated, ScoreBy by) {
   Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, UnspacedPerRace(generated.races));
-  MapFigures figures = ComputeFigures(map, DefaultRadius(map));
+  MapFigures figures = ComputeFigures(map, DefaultRadius(map), by);
   return {std::move(map), std::move(figures)};
+}
+
+// The balance score for the tries' lines: two decimals, or "none".
+std::string ScoreText(const std::optional<double>& score) {
+  return score ? RealToText(*score, 2) : std::string("none");
 }
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
 // options over them and a blank name made the window's.
-std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environment& env,
-                                        const std::string& settingsPath) {
+Settings EnteredSettings(const GenerateRequest& request, Environment& env,
+                         const std::string& settingsPath) {
   Settings entered;
   if (request.settingsFile) {
-    if (!request.storeSettings && !ReadFile(settingsPath, kMaxIniFileBytes, env.files)) {
-      env.err << "Cannot read " << settingsPath << "\n";
-      return std::nullopt;
-    }
+    // A settings file only read must be there to be read (FileError kCannotRead).
+    if (!request.storeSettings) ReadFile(settingsPath, kMaxIniFileBytes, env.files);
     entered = LoadSettingsFile(settingsPath, env.files);
   }
   entered = WithOverrides(entered, request.fields);
@@ -101,20 +114,22 @@ GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
 
   std::optional<Judged> latest;
   const auto score = [&](int k, const GeneratedMap& map) {
-    latest = Judge(s, map);
+    latest = Judge(s, map, request.scoreBy);
     if (request.tries > 1) {
       bar.Finish();
       results << "Try " << k << ": seed " << map.seed << ", balance score "
-              << RealToText(latest->figures.balanceScore, 2) << "\n";
+              << ScoreText(latest->figures.balanceScore) << "\n";
     }
-    return latest->figures.balanceScore;
+    // A map without a score is fairer than none that has one.
+    return latest->figures.balanceScore.value_or(std::numeric_limits<double>::infinity());
   };
   FairestMap fairest =
       GenerateFairest(request.tries, seed, makeMap, score, [&](int) { best = std::move(latest); });
   bar.Finish();
   if (request.tries > 1) {
     results << "Best: try " << fairest.tryNumber << ", seed " << fairest.map.seed
-            << ", balance score " << RealToText(fairest.score, 2) << "\n";
+            << ", balance score " << ScoreText(best ? best->figures.balanceScore : std::nullopt)
+            << "\n";
   }
   return std::move(fairest.map);
 }
@@ -122,13 +137,12 @@ GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
 int Generate(const GenerateRequest& request, Environment& env) {
   const std::string settingsPath =
       request.settingsFile ? Absolute(env, *request.settingsFile) : std::string();
-  const std::optional<Settings> entered = EnteredSettings(request, env, settingsPath);
-  if (!entered) return kExitFileError;
+  const Settings entered = EnteredSettings(request, env, settingsPath);
   // With the report on stdout, everything else goes to stderr.
   std::ostream& results = request.out == "-" ? env.err : env.out;
 
   RunRequest run;
-  run.entered = *entered;
+  run.entered = entered;
   run.seed = request.seed ? *request.seed : env.freshSeed();
   // The values as the settings file gives them back, through the file itself only when it is
   // to be written.
@@ -137,68 +151,56 @@ int Generate(const GenerateRequest& request, Environment& env) {
   if (request.out && run.saveReport) run.reportFile = Absolute(env, *request.out);
   run.reportFolder = env.workingFolder;
   std::optional<Judged> best;
-  try {
-    RunOptions options;
-    options.threads = request.threads;
-    const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
-      return FairestOfTries(request, env, results, s, run.seed, best);
-    });
-    if (!run.saveReport) {
-      if (!WriteReportTo(env.out, outcome.lists.report)) {
-        env.err << "Stream write error\n";
-        return kExitFileError;
-      }
-      env.err << "Seed: " << outcome.seed << "\n";
-      return kExitOk;
-    }
-    env.out << outcome.confirmation << "\n"
-            << "Seed: " << outcome.seed << "\n";
-    if (request.stats) {
-      env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
-    }
+  RunOptions options;
+  options.threads = request.threads;
+  const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
+    return FairestOfTries(request, env, results, s, run.seed, best);
+  });
+  if (!run.saveReport) {
+    WriteReportTo(env.out, outcome.lists.report);
+    env.err << "Seed: " << outcome.seed << "\n";
     return kExitOk;
-  } catch (const FileError& e) {
-    env.err << e.what() << "\n";
-    return kExitFileError;
-  } catch (const RunError& e) {
-    env.err << e.what() << "\n";
-    return kExitPlanetLimit;
   }
+  env.out << outcome.confirmation << "\n"
+          << "Seed: " << outcome.seed << "\n";
+  if (request.stats) {
+    env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
+  }
+  return kExitOk;
 }
 
 // The map of a report on standard input, read as a report file is (at most
 // kMaxReportBytes).
-MapFileResult ReadReportInput(Environment& env) {
+// Throws FileError kCannotRead of standard input.
+Map ReadReportInput(Environment& env) {
   std::string bytes;
   if (env.in) {
+    errno = 0;
     char chunk[1 << 16];
     while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
       bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
     }
-    if (env.in->bad()) return {std::nullopt, "Cannot read standard input"};
+    if (env.in->bad()) {
+      throw FileError(FileFailure::kCannotRead, "standard input",
+                      errno != 0 ? SystemReason(errno) : std::string());
+    }
   }
   if (bytes.size() > kMaxReportBytes) {
-    return {std::nullopt, "Cannot read standard input: more than " +
-                              std::to_string(kMaxReportBytes >> 20) + " MiB"};
+    throw FileError(FileFailure::kCannotRead, "standard input",
+                    "larger than " + std::to_string(kMaxReportBytes >> 20) + " MiB");
   }
-  return {ParseReport(bytes), ""};
+  return ParseReport(bytes);
 }
 
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = request.report == "-"
-                                 ? ReadReportInput(env)
-                                 : ReadReportFile(Absolute(env, request.report), env.files);
-  if (!read.map) {
-    env.err << read.error << "\n";
-    return kExitFileError;
-  }
+  const Map map = request.report == "-"
+                      ? ReadReportInput(env)
+                      : ReadReportFile(Absolute(env, request.report), env.files);
   const MapFigures figures =
-      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)));
-  env.out << FormatFigures(figures, *read.map, request.format) << std::flush;
-  if (!env.out) {
-    env.err << "Stream write error\n";
-    return kExitFileError;
-  }
+      ComputeFigures(map, request.radius.value_or(DefaultRadius(map)), request.scoreBy);
+  errno = 0;
+  env.out << FormatFigures(figures, map, request.format) << std::flush;
+  CheckStandardOutput(env.out);
   return kExitOk;
 }
 
@@ -208,10 +210,11 @@ int AfterOutput(int code, Environment& env) {
   errno = 0;
   env.out.flush();
   if (env.out || code != kExitOk) return code;
-  const int reason = errno;
-  env.err << "Cannot write to standard output"
-          << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string())
-          << "\n";
+  try {
+    CheckStandardOutput(env.out);
+  } catch (const FileError& e) {
+    env.err << ErrorLine(e) << "\n";
+  }
   return kExitFileError;
 }
 
@@ -235,8 +238,11 @@ int RunCommand(const std::vector<std::string>& args, Environment& env) {
       return Generate(*generate, env);
     }
     return Stats(std::get<StatsRequest>(command), env);
+  } catch (const RunError& e) {
+    env.err << ErrorLine(e) << "\n";
+    return kExitPlanetLimit;
   } catch (const std::exception& e) {
-    env.err << "quarnel-cli: " << e.what() << "\n";
+    env.err << ErrorLine(e) << "\n";
     return kExitFileError;
   }
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -43,6 +44,12 @@ constexpr ColumnText kColumnTexts[] = {
     {"partner_distance", "Партнёр", "До партнёра: от родины до родины партнёра по паре"},
     {"nearest_home_distance", "Сосед", "До ближайшей родины другой расы"},
     {"nearest_home_race", "Чей", "Чья родина ближайшая"},
+    {"nearest_rival_distance", "Чужая", "До ближайшей родины не партнёра"},
+    {"nearest_rival_race", "Чья", "Чья это родина"},
+    {"credited_planets", "Своих", "Своих свободных: планеты, ближайшая родина которых эта (в R)"},
+    {"credited_size", "Св.разм.", "Свой размер: сумма размеров своих свободных"},
+    {"credited_resources", "Св.рес.", "Свои ресурсы: сумма ресурсов своих свободных"},
+    {"credited_value", "Ценность", "Ценность: сумма размер × ресурсы своих свободных"},
     {"uninhabited", "В R", "Свободных в R: свободные планеты не дальше R от родины"},
     {"super", "S", "Super в R"},
     {"big", "B", "Big в R"},
@@ -173,9 +180,17 @@ int FiguresModel::columnCount(const QModelIndex& parent) const {
 bool FiguresModel::IsDetail(int column) const {
   if (column < 0 || column >= static_cast<int>(columns_.size())) return false;
   const FigureColumn& c = columns_[column];
-  return c.kind == FigureColumn::Kind::kNearestRace ||
-         (c.kind == FigureColumn::Kind::kFigure &&
-          (IsKind(c.figure) || c.figure == Figure::kTotalSize || c.figure == Figure::kUnspaced));
+  if (c.kind == FigureColumn::Kind::kNearestRace ||
+      c.kind == FigureColumn::Kind::kNearestRivalRace) {
+    return true;
+  }
+  if (c.kind != FigureColumn::Kind::kFigure) return false;
+  // The nearest home is the partner's or the nearest rival's, both shown.
+  constexpr Figure kDetails[] = {Figure::kNearestHomeDistance, Figure::kCreditedPlanets,
+                                 Figure::kCreditedSize,        Figure::kCreditedResources,
+                                 Figure::kTotalSize,           Figure::kUnspaced};
+  return IsKind(c.figure) ||
+         std::find(std::begin(kDetails), std::end(kDetails), c.figure) != std::end(kDetails);
 }
 
 QVariant FiguresModel::KindsData(int race, int role) const {
@@ -246,6 +261,7 @@ QVariant FiguresModel::data(const QModelIndex& index, int role) const {
           return race;
         case FigureColumn::Kind::kHome:
         case FigureColumn::Kind::kNearestRace:
+        case FigureColumn::Kind::kNearestRivalRace:
           return Utf8(FigureCellText(figures_, *map_, race, column, false));
         case FigureColumn::Kind::kFigure:
           if (const auto v = FigureValue(figures_.races[race - 1], column.figure)) return *v;
@@ -356,6 +372,25 @@ void FiguresTable::BuildControls() {
       "Показать и расу ближайшей родины, свободные в R каждого вида отдельно и их размер"));
   connect(allColumnsBox_, &QCheckBox::toggled, this, &FiguresTable::ShowAllColumns);
 
+  auto* scoreByLabel = new QLabel(QString::fromUtf8("Оценка по:"), this);
+  scoreByBox_ = new QComboBox(this);
+  scoreByBox_->setObjectName(QStringLiteral("ScoreByBox"));
+  scoreByBox_->setAccessibleName(QString::fromUtf8("Оценка баланса по"));
+  scoreByBox_->setAccessibleDescription(QString::fromUtf8(
+      "Что сравнивает оценка баланса: ценность (размер × ресурсы), размер или ресурсы "
+      "планет, доставшихся каждой расе"));
+  for (const ScoreBy by : {ScoreBy::kValue, ScoreBy::kSize, ScoreBy::kResources}) {
+    scoreByBox_->addItem(Utf8(ScoreByTitle(by)), static_cast<int>(by));
+  }
+  scoreByLabel->setBuddy(scoreByBox_);
+  connect(scoreByBox_, &QComboBox::currentIndexChanged, this, [this] {
+    const ScoreBy by = CurrentScoreBy();
+    figures_.scoreBy = by;
+    figures_.balanceScore = BalanceScore(figures_, by);
+    ShowCounts();
+    emit ScoreByChanged(by);
+  });
+
   // Rows as high as their text, so that the twelve races fit in little room; each table as
   // large as its cells where the window has the room (12 rows, 4 rows).
   for (QTableView* table : {raceTable_, spreadTable_}) {
@@ -390,6 +425,9 @@ void FiguresTable::BuildControls() {
   auto* radiusRow = new QHBoxLayout;
   radiusRow->addWidget(radiusLabel);
   radiusRow->addWidget(radiusBox_);
+  radiusRow->addSpacing(8);
+  radiusRow->addWidget(scoreByLabel);
+  radiusRow->addWidget(scoreByBox_);
   radiusRow->addSpacing(12);
   radiusRow->addWidget(allColumnsBox_);
   radiusRow->addStretch(1);
@@ -407,16 +445,23 @@ void FiguresTable::BuildControls() {
 }
 
 std::vector<QWidget*> FiguresTable::TabOrder() const {
-  return {radiusBox_, allColumnsBox_, raceTable_, spreadTable_};
+  return {radiusBox_, scoreByBox_, allColumnsBox_, raceTable_, spreadTable_};
+}
+
+ScoreBy FiguresTable::CurrentScoreBy() const {
+  return static_cast<ScoreBy>(scoreByBox_->currentData().toInt());
 }
 
 void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures) {
   map_ = std::move(map);
   figures_ = std::move(figures);
+  figures_.scoreBy = CurrentScoreBy();
+  figures_.balanceScore = BalanceScore(figures_, figures_.scoreBy);
   model_->SetFigures(map_, figures_);
   filling_ = true;
   radiusBox_->setValue(figures_.radius);
   radiusBox_->setEnabled(map_ && !map_->clusterSize);
+  scoreByBox_->setEnabled(map_ != nullptr);
   filling_ = false;
   ShowSpreads();
   ShowCounts();
@@ -431,6 +476,7 @@ void FiguresTable::Clear() {
   countsLabel_->setText(QString::fromUtf8("Карты нет."));
   unspacedLabel_->hide();
   radiusBox_->setEnabled(false);
+  scoreByBox_->setEnabled(false);
   // The room of the four spread rows is kept, so that the tables stay where they are.
   spreadTable_->setFixedHeight(4 * spreadTable_->verticalHeader()->defaultSectionSize() +
                                2 * spreadTable_->frameWidth());
@@ -539,16 +585,19 @@ void FiguresTable::ShowSpreads() {
 void FiguresTable::ShowCounts() {
   if (!map_) return;
   // The balance score first, in bold; the radius is in its box already.
-  QString score;
+  QString score, scoreBy;
   QStringList parts;
   for (const MapWideLine& line : MapWideLines(figures_)) {
     const QString text = (Utf8(line.title) + ": " + Utf8(line.value)).toHtmlEscaped();
     if (line.key == "balance_score") {
       score = "<b>" + text + "</b>";
+    } else if (line.key == "score_by") {
+      scoreBy = text;
     } else if (line.key != "radius") {
       parts << text;
     }
   }
+  if (!scoreBy.isEmpty()) parts.prepend(scoreBy);
   if (!score.isEmpty()) parts.prepend(score);
   countsLabel_->setText(parts.join(QString::fromUtf8(" · ")));
   const std::int64_t unspaced = figures_.mapWide.unspaced.value_or(0);

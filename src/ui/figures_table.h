@@ -12,6 +12,7 @@
 #include "analysis/figures_text.h"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QSortFilterProxyModel;
@@ -61,12 +62,13 @@ class FiguresModel : public QAbstractTableModel {
   std::vector<FigureColumn> columns_;
 };
 
-// The figures panel: the radius R and the choice of all columns, the race table, the spread
-// table under it (its columns those of the race table), the count of placements that kept no
-// spacing (shown only when there are any) and the map-wide counts. At first the race table
-// leaves out the detail columns (FiguresModel::IsDetail) and shows the kinds folded; with all
-// columns the kinds stand one by one. Ctrl+C in a table copies its selected cells, or
-// everything when nothing is selected, as tab-separated text under a row of titles.
+// The figures panel: the radius R, what the balance score weighs (the credited value, size or
+// resources) and the choice of all columns; the race table, the spread table under it (its
+// columns those of the race table), the count of placements that kept no spacing (shown only
+// when there are any) and the map-wide counts. At first the race table leaves out the detail
+// columns (FiguresModel::IsDetail) and shows the kinds folded; with all columns the kinds
+// stand one by one. Ctrl+C in a table copies its selected cells, or everything when nothing
+// is selected, as tab-separated text under a row of titles.
 class FiguresTable : public QWidget {
   Q_OBJECT
 
@@ -74,7 +76,8 @@ class FiguresTable : public QWidget {
   explicit FiguresTable(QWidget* parent = nullptr);
 
   // Shows the figures of the map. The radius box shows figures.radius; the user can change
-  // it only for a map read from disk (a run's R is its cluster size).
+  // it only for a map read from disk (a run's R is its cluster size). The balance score is
+  // the one by the score box's choice, whatever figures.scoreBy says.
   void SetFigures(std::shared_ptr<const Map> map, MapFigures figures);
   void Clear();
 
@@ -96,8 +99,13 @@ class FiguresTable : public QWidget {
   QLabel* UnspacedLabel() const { return unspacedLabel_; }
   QDoubleSpinBox* RadiusBox() const { return radiusBox_; }
   QCheckBox* AllColumnsBox() const { return allColumnsBox_; }
-  // The controls in their tab order: the radius, the choice of columns, the two tables.
+  // The controls in their tab order: the radius, the score's weight, the choice of columns, the two tables.
   std::vector<QWidget*> TabOrder() const;
+  QComboBox* ScoreByBox() const { return scoreByBox_; }
+  // What the balance score weighs now: the score box's choice.
+  ScoreBy CurrentScoreBy() const;
+  // The figures in view (with the balance score by CurrentScoreBy()).
+  const MapFigures& Figures() const { return figures_; }
   const FiguresModel* Model() const { return model_; }
 
  signals:
@@ -106,6 +114,9 @@ class FiguresTable : public QWidget {
   // The user has set another radius R (for a map read from disk); the figures are to be
   // worked out again and given back with SetFigures.
   void RadiusChanged(double radius);
+  // The user has chosen what the balance score weighs; the score in view is already the new
+  // one.
+  void ScoreByChanged(ScoreBy by);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,6 +137,7 @@ class FiguresTable : public QWidget {
   QLabel* unspacedLabel_;
   QDoubleSpinBox* radiusBox_;
   QCheckBox* allColumnsBox_;
+  QComboBox* scoreByBox_;
   std::shared_ptr<const Map> map_;
   MapFigures figures_;
   bool filling_ = false;

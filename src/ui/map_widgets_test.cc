@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <cerrno>
 #include <QWheelEvent>
 #include <memory>
 #include <string>
@@ -174,13 +176,13 @@ TEST_F(MapViewTest, HoverFindsThePlanetAndItsLine) {
 TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   TempDir dir;
   const std::string png = dir.Path("map.png"), svg = dir.Path("map.svg");
-  EXPECT_EQ(SaveViewPng(view, png), "");
+  SaveViewPng(view, png);
   const QImage saved(QString::fromStdString(png));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), view.size());
   EXPECT_EQ(QColor(PixelAt(saved, view.ToPixel(34, 20))), RaceColour(3));
 
-  EXPECT_EQ(SaveViewSvg(view, svg), "");
+  SaveViewSvg(view, svg);
   QFile file(QString::fromStdString(svg));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
@@ -189,15 +191,17 @@ TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   EXPECT_EQ(dir.Listing(), "map.png\nmap.svg\n");  // no temporary files left
 
   const std::string nowhere = dir.Path("missing/map.png");
-  EXPECT_EQ(SaveViewPng(view, nowhere), "Cannot create file " + nowhere);
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, nowhere); }),
+            "Cannot create file " + nowhere + " | " + SystemReason(ENOENT));
 
   // A write that fails half-way leaves the older picture as it was.
   const std::string before = testing::ReadBytes(svg);
   testing::FileFaults faults =
       testing::FaultsWith([](testing::FileFaults& f) { f.fail_write_at = 100; });
   testing::FaultyFileSystem faulty(faults);
-  EXPECT_EQ(SaveViewSvg(view, svg, faulty), "Stream write error");
-  EXPECT_EQ(SaveViewPng(view, png, faulty), "Stream write error");
+  const std::string failed = "Stream write error | " + testing::InjectedReason();
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewSvg(view, svg, faulty); }), failed);
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, png, faulty); }), failed);
   EXPECT_EQ(testing::ReadBytes(svg), before);
   EXPECT_EQ(faults.replace_calls, 2);
   EXPECT_EQ(dir.Listing(), "map.png\nmap.svg\n");
@@ -272,9 +276,13 @@ TEST(FiguresTableTest, ShowsTheFiguresSortsAndMarksTheWorst) {
   // At first the detail columns are left out and the kinds folded; all columns show the kinds
   // one by one instead. The spread table's columns follow.
   const auto detail = [&](std::string_view key) {
-    return key == "nearest_home_race" || key == "super" || key == "big" || key == "normal" ||
-           key == "rich" || key == "trash" || key == "other" || key == "total_size" ||
-           key == "unspaced";
+    for (const char* k :
+         {"nearest_home_distance", "nearest_home_race", "nearest_rival_race", "credited_planets",
+          "credited_size", "credited_resources", "super", "big", "normal", "rich", "trash",
+          "other", "total_size", "unspaced"}) {
+      if (key == k) return true;
+    }
+    return false;
   };
   for (const bool all : {false, true}) {
     table.ShowAllColumns(all);
@@ -289,7 +297,10 @@ TEST(FiguresTableTest, ShowsTheFiguresSortsAndMarksTheWorst) {
   }
   table.ShowAllColumns(false);
   // The kinds stand after the uninhabited count.
-  EXPECT_EQ(table.RaceTable()->horizontalHeader()->visualIndex(kinds), 6);
+  int uninhabited = 0;
+  while (columns[uninhabited].key != "uninhabited") ++uninhabited;
+  const QHeaderView* header = table.RaceTable()->horizontalHeader();
+  EXPECT_EQ(header->visualIndex(kinds), header->visualIndex(uninhabited) + 1);
   // The worst nearest-home distance (Race001 and Race003, 40) is bold and spelled out.
   const int nearest = 3;
   ASSERT_EQ(columns[nearest].key, "nearest_home_distance");
@@ -382,6 +393,33 @@ TEST(FiguresTableTest, RunMapShowsUnspacedPlacementsAndKeepsItsRadius) {
   table.RadiusBox()->setValue(30);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].toDouble(), 30);
+}
+
+TEST(FiguresTableTest, TheScoreBoxChoosesWhatTheBalanceScoreWeighs) {
+  // Race001 and Race002 are credited the same value (20) from sizes 10 and 20.
+  auto map = std::make_shared<Map>();
+  AddPlanet(*map, 1, "HW-1", 0, 0);
+  AddPlanet(*map, 2, "HW-2", 100, 0);
+  AddPlanet(*map, 0, "S-1", 1, 0, 10, 2);
+  AddPlanet(*map, 0, "S-2", 99, 0, 20, 1);
+  FiguresTable table;
+  QSignalSpy changed(&table, &FiguresTable::ScoreByChanged);
+  table.SetFigures(map, ComputeFigures(*map, 25));
+  EXPECT_FALSE(table.ScoreByBox()->accessibleName().isEmpty());
+  const QString score = QString::fromUtf8("Оценка баланса (0 — поровну, меньше — честнее): ");
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "0.0</b>"))
+      << table.CountsLabel()->text().toStdString();
+
+  table.ScoreByBox()->setCurrentIndex(table.ScoreByBox()->findText(QString::fromUtf8("размер")));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<ScoreBy>(), ScoreBy::kSize);
+  EXPECT_EQ(table.Figures().balanceScore, 50.0);
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0</b>"));
+  EXPECT_TRUE(table.CountsLabel()->text().contains(QString::fromUtf8("Оценка по: размер")));
+  // New figures keep the choice.
+  table.SetFigures(map, ComputeFigures(*map, 25));
+  EXPECT_EQ(table.Figures().scoreBy, ScoreBy::kSize);
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0</b>"));
 }
 
 }  // namespace
