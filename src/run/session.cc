@@ -117,6 +117,7 @@ GeneratedMap GenerateRunMap(const Settings& settings, std::uint64_t seed,
   generate.progressInterval = options.messageInterval;
   generate.onClusterDone = onClusterDone;
   generate.onPlanetsPlaced = callbacks.planetsPlaced;
+  generate.mirror = options.mirror;
   return GenerateMap(settings, seed, generate);
 }
 
@@ -145,6 +146,8 @@ RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
   outcome.seed = request.seed;
   const Settings used = SettingsForRun(request, files);
   outcome.used = used;
+  outcome.empty = WhyNoPlanets(used);
+  outcome.estimatedUnspaced = EstimateUnspaced(used);
 
   // The map: the clusters (the gauge follows the planets placed), the shuffle.
   Gauge gauge(callbacks);
