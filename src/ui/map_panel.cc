@@ -162,15 +162,18 @@ void MapPanel::BuildControls() {
   splitter_->setSizes({1, 1});
   splitter_->setChildrenCollapsible(false);
 
+  // The edit bar beside the buttons: out of the edit mode it is its one button, so that the
+  // view keeps the height; in the edit mode the row grows by its fields.
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(openButton_);
-  buttons->addWidget(saveButton_);
-  buttons->addWidget(status_, 1);
+  buttons->addWidget(openButton_, 0, Qt::AlignTop);
+  buttons->addWidget(saveButton_, 0, Qt::AlignTop);
+  buttons->addWidget(edit_);
+  buttons->addWidget(status_, 1, Qt::AlignTop);
+  status_->setMinimumHeight(openButton_->sizeHint().height());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
   layout->addLayout(buttons);
-  layout->addWidget(edit_);
   layout->addWidget(splitter_, 1);
 
   const std::vector<QWidget*> order = TabOrder();
