@@ -10,7 +10,7 @@
 
 #include "mapgen/cluster.h"
 #include "report/lines.h"
-#include "settings/settings.h"
+#include "settings/values.h"
 #include "text/text.h"
 
 namespace quarnel {
