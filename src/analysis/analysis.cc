@@ -1,277 +1,207 @@
 #include "analysis/analysis.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <string>
 
-#include "text/text.h"
+#include "analysis/written.h"
 
 namespace quarnel {
 namespace {
 
 constexpr FigureInfo kFigures[] = {
-    {Figure::kPartnerDistance, "partner_distance", "До партнёра", 2, Worse::kLower, true},
-    {Figure::kNearestHomeDistance, "nearest_home_distance", "До ближайшей родины", 2, Worse::kLower,
-     true},
-    {Figure::kUninhabited, "uninhabited", "Свободных в R", 0, Worse::kLower, true},
-    {Figure::kSuper, "super", "S", 0, Worse::kLower, false},
-    {Figure::kBig, "big", "B", 0, Worse::kLower, false},
-    {Figure::kNormal, "normal", "N", 0, Worse::kLower, false},
-    {Figure::kRich, "rich", "R", 0, Worse::kLower, false},
-    {Figure::kTrash, "trash", "T", 0, Worse::kLower, false},
-    {Figure::kOther, "other", "Прочих", 0, Worse::kLower, false},
-    {Figure::kTotalSize, "total_size", "Размер", 2, Worse::kLower, true},
-    {Figure::kTotalResources, "total_resources", "Ресурсы", 2, Worse::kLower, true},
-    {Figure::kContested, "contested", "Спорных", 0, Worse::kHigher, false},
-    {Figure::kUnspaced, "unspaced", "Без интервала", 0, Worse::kHigher, false},
+    {Figure::kPartnerDistance, "partner_distance", "До партнёра", 2, Worse::kLower},
+    {Figure::kNearestHomeDistance, "nearest_home_distance", "До ближайшей родины", 2,
+     Worse::kLower},
+    {Figure::kNearestRivalDistance, "nearest_rival_distance", "До ближайшей родины не партнёра",
+     2, Worse::kLower},
+    {Figure::kCreditedPlanets, "credited_planets", "Своих свободных", 2, Worse::kLower},
+    {Figure::kCreditedSize, "credited_size", "Свой размер", 2, Worse::kLower},
+    {Figure::kCreditedResources, "credited_resources", "Свои ресурсы", 2, Worse::kLower},
+    {Figure::kCreditedValue, "credited_value", "Ценность (размер × ресурсы)", 2, Worse::kLower},
+    {Figure::kUninhabited, "uninhabited", "Свободных в R", 0, Worse::kLower},
+    {Figure::kSuper, "super", "S", 0, Worse::kLower},
+    {Figure::kBig, "big", "B", 0, Worse::kLower},
+    {Figure::kNormal, "normal", "N", 0, Worse::kLower},
+    {Figure::kRich, "rich", "R", 0, Worse::kLower},
+    {Figure::kTrash, "trash", "T", 0, Worse::kLower},
+    {Figure::kOther, "other", "Прочих", 0, Worse::kLower},
+    {Figure::kTotalSize, "total_size", "Размер", 2, Worse::kLower},
+    {Figure::kTotalResources, "total_resources", "Ресурсы", 2, Worse::kLower},
+    {Figure::kContested, "contested", "Спорных", 0, Worse::kHigher},
+    {Figure::kUnspaced, "unspaced", "Без интервала", 0, Worse::kHigher},
 };
 
-double Distance(const Planet& a, const Planet& b) {
-  const double dx = a.x - b.x, dy = a.y - b.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
-std::int64_t PairsAmong(std::int64_t n) { return n * (n - 1) / 2; }
-
-bool Finite(const Planet& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// A coordinate as the report writes it (RealToText with two decimals), as a whole number of
-// hundredths and, for a magnitude too large for those (beyond ±9·10^16, where every double
-// is a whole number and writes as itself), the value itself. The product with 100 gives
-// the hundredths directly unless it lies near a half hundredth, where only the text itself
-// can tell the way it rounds.
-struct WrittenCoordinate {
-  std::int64_t hundredths = 0;
-  double huge = 0;
-  auto operator<=>(const WrittenCoordinate&) const = default;
+struct ScoreByEntry {
+  ScoreBy by;
+  std::string_view key, title;
+};
+constexpr ScoreByEntry kScoreBy[] = {
+    {ScoreBy::kValue, "value", "ценность"},
+    {ScoreBy::kSize, "size", "размер"},
+    {ScoreBy::kResources, "resources", "ресурсы"},
 };
 
-WrittenCoordinate Written(double v) {
-  constexpr double kFast = 1e12;
-  const double scaled = v * 100;
-  if (std::fabs(v) < kFast) {
-    const double fraction = scaled - std::floor(scaled);
-    if (std::fabs(fraction - 0.5) > 1e-3) return {std::llround(scaled), 0};
-  }
-  std::string text = RealToText(v, 2);
-  text.erase(text.size() - 3, 1);  // the '.'
-  std::int64_t hundredths = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hundredths);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return {
-        v < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max(),
-        v};
-  }
-  return {hundredths, 0};
+// How often the long loops look at their stop token.
+constexpr std::size_t kStopCheckEvery = 1 << 14;
+
+// A sum that may have grown beyond the largest double, as the largest double.
+double Finite(long double sum) {
+  constexpr long double kLargest = std::numeric_limits<double>::max();
+  if (sum > kLargest) return std::numeric_limits<double>::max();
+  if (sum < -kLargest) return -std::numeric_limits<double>::max();
+  return static_cast<double>(sum);
 }
 
-// The value a coordinate has once written with two decimals and read back ("-0.00" reads
-// as 0 like "0.00").
-double WrittenValue(double v) { return TextToReal(RealToText(v, 2), 0) + 0.0; }
+// The homes of the races that have one, with their written positions.
+struct Home {
+  int race;
+  const Planet* planet;
+  WrittenPoint at;
+};
 
-std::int64_t SamePositionPairs(const Map& map) {
-  std::vector<std::pair<WrittenCoordinate, WrittenCoordinate>> keys;
-  keys.reserve(map.planets.size());
-  for (const Planet& p : map.planets) {
-    if (Finite(p)) keys.emplace_back(Written(p.x), Written(p.y));
+std::vector<Home> HomesOf(const Map& map, const MapFigures& figures) {
+  std::vector<Home> homes;
+  for (const RaceFigures& race : figures.races) {
+    if (!race.home) continue;
+    const Planet& p = map.planets[*race.home];
+    homes.push_back({race.race, &p, WrittenPointOf(p.x, p.y)});
   }
-  std::sort(keys.begin(), keys.end());
-  std::int64_t pairs = 0;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i + 1;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    pairs += PairsAmong(static_cast<std::int64_t>(j - i));
-    i = j;
-  }
-  return pairs;
+  return homes;
 }
 
-// The total weight of the n points (xs, ys) closer than 1 to (x, y). The weights are whole
-// numbers and their sum stays far below 2^53, so any order of adding gives the same result:
-// the loop may measure several points at once. Kept out of line: inlined, the compiler
-// no longer runs the loop several points at a time.
-// (Built with sanitizers, the loop cannot run that way; clang would warn of it there.)
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
-#endif
-[[gnu::noinline]] double WeightCloserThanOne(const double* xs, const double* ys, const double* ws,
-                                             std::size_t n, double x, double y) {
-  double near = 0;
-#pragma omp simd reduction(+ : near)
-  for (std::size_t k = 0; k < n; ++k) {
-    const double dx = x - xs[k], dy = y - ys[k];
-    near += static_cast<double>(dx * dx + dy * dy < 1.0) * ws[k];
-  }
-  return near;
-}
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-
-// Pairs closer than 1, in a grid of cells a third of a unit wide. Two planets in one cell,
-// or in cells that touch (side or corner), are always closer than 1 (at most 2/3·√2 apart),
-// so those pairs are counted from the cells' planet counts alone; only the ring of cells two
-// and three away needs the distances. Cells four or more apart hold no pair closer than 1.
-// Planets at one position become one point of that weight, so a pile on one spot costs one
-// point. Positions beyond ±1e18 (whose cell numbers would not fit) are compared pairwise.
-std::int64_t ClosePairs(const Map& map) {
-  constexpr double kCellsPerUnit = 3;
-  constexpr double kGridLimit = 1e18;
-  struct Entry {
-    std::int64_t row, col;
-    double x, y;
-  };
-  std::vector<Entry> entries;
-  std::vector<std::pair<double, double>> far;
-  entries.reserve(map.planets.size());
-  for (const Planet& p : map.planets) {
-    if (!Finite(p)) continue;
-    if (std::fabs(p.x) >= kGridLimit || std::fabs(p.y) >= kGridLimit) {
-      far.emplace_back(p.x, p.y);
-      continue;
-    }
-    entries.push_back({static_cast<std::int64_t>(std::floor(p.y * kCellsPerUnit)),
-                       static_cast<std::int64_t>(std::floor(p.x * kCellsPerUnit)), p.x, p.y});
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.row != b.row) return a.row < b.row;
-    if (a.col != b.col) return a.col < b.col;
-    if (a.x != b.x) return a.x < b.x;
-    return a.y < b.y;
-  });
-
-  // The distinct points in cell order, and the occupied cells.
-  struct Cell {
-    std::int64_t row, col;
-    std::size_t begin, end;  // its points
-    std::int64_t weight;     // its planets
-  };
-  std::vector<double> xs, ys, ws;
-  std::vector<Cell> cells;
-  for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    while (j < entries.size() && entries[j].row == entries[i].row &&
-           entries[j].col == entries[i].col && entries[j].x == entries[i].x &&
-           entries[j].y == entries[i].y) {
-      ++j;
-    }
-    if (cells.empty() || cells.back().row != entries[i].row || cells.back().col != entries[i].col) {
-      cells.push_back({entries[i].row, entries[i].col, xs.size(), xs.size(), 0});
-    }
-    xs.push_back(entries[i].x);
-    ys.push_back(entries[i].y);
-    ws.push_back(static_cast<double>(j - i));
-    cells.back().end = xs.size();
-    cells.back().weight += static_cast<std::int64_t>(j - i);
-    i = j;
-  }
-  entries = {};
-
-  std::int64_t pairs = 0;
-  // The point ranges whose distances a cell's points must be measured against.
-  struct Range {
-    std::size_t from, to;
-  };
-  std::vector<Range> ranges;
-  auto measure = [&](const Cell& cell) {
-    for (std::size_t i = cell.begin; i < cell.end; ++i) {
-      const double x = xs[i], y = ys[i];
-      double near = 0;
-      for (const Range& r : ranges) {
-        near += WeightCloserThanOne(xs.data() + r.from, ys.data() + r.from, ws.data() + r.from,
-                                    r.to - r.from, x, y);
-      }
-      pairs += static_cast<std::int64_t>(near) * static_cast<std::int64_t>(ws[i]);
-    }
-  };
-
-  // Row by row; for the three rows below, cursors that move along with the column.
-  for (std::size_t rowBegin = 0; rowBegin < cells.size();) {
-    const std::int64_t row = cells[rowBegin].row;
-    std::size_t rowEnd = rowBegin;
-    while (rowEnd < cells.size() && cells[rowEnd].row == row) ++rowEnd;
-    struct Below {
-      std::size_t cursor = 0, end = 0;
-      bool present = false;
-    } below[4];
-    std::size_t next = rowEnd;
-    for (int dy = 1; dy <= 3 && next < cells.size(); ++dy) {
-      if (cells[next].row != row + dy) continue;
-      std::size_t end = next;
-      while (end < cells.size() && cells[end].row == row + dy) ++end;
-      below[dy] = {next, end, true};
-      next = end;
-    }
-
-    for (std::size_t c = rowBegin; c < rowEnd; ++c) {
-      const Cell& cell = cells[c];
-      pairs += PairsAmong(cell.weight);
-      ranges.clear();
-      // The same row: the next cell touches, the two after it are measured.
-      for (std::size_t n = c + 1; n < rowEnd && cells[n].col <= cell.col + 3; ++n) {
-        if (cells[n].col == cell.col + 1) {
-          pairs += cell.weight * cells[n].weight;
-        } else {
-          ranges.push_back({cells[n].begin, cells[n].end});
-        }
-      }
-      for (int dy = 1; dy <= 3; ++dy) {
-        Below& b = below[dy];
-        if (!b.present) continue;
-        while (b.cursor < b.end && cells[b.cursor].col < cell.col - 3) ++b.cursor;
-        for (std::size_t n = b.cursor; n < b.end && cells[n].col <= cell.col + 3; ++n) {
-          if (dy == 1 && cells[n].col >= cell.col - 1 && cells[n].col <= cell.col + 1) {
-            pairs += cell.weight * cells[n].weight;
-          } else if (!ranges.empty() && ranges.back().to == cells[n].begin) {
-            ranges.back().to = cells[n].end;  // the next cell's points follow on
-          } else {
-            ranges.push_back({cells[n].begin, cells[n].end});
-          }
-        }
-      }
-      if (!ranges.empty()) measure(cell);
-    }
-    rowBegin = rowEnd;
-  }
-
-  // The far-off planets, by distinct position.
-  std::sort(far.begin(), far.end());
-  std::vector<std::pair<std::pair<double, double>, std::int64_t>> farPoints;
-  for (const auto& position : far) {
-    if (!farPoints.empty() && farPoints.back().first == position) {
-      ++farPoints.back().second;
-    } else {
-      farPoints.push_back({position, 1});
+// The nearest of the other homes for which `take` holds (the lowest race among equally near
+// ones), as its index in homes; nullopt when there is none.
+template <typename Take>
+std::optional<std::size_t> NearestHome(const std::vector<Home>& homes, std::size_t from,
+                                       Take take) {
+  std::optional<std::size_t> nearest;
+  SquaredDistance best;
+  for (std::size_t h = 0; h < homes.size(); ++h) {
+    if (h == from || !take(homes[h])) continue;
+    const SquaredDistance d = SquaredDistanceBetween(homes[from].at, homes[h].at);
+    if (!nearest || Less(d, best)) {
+      nearest = h;
+      best = d;
     }
   }
-  for (std::size_t i = 0; i < farPoints.size(); ++i) {
-    pairs += PairsAmong(farPoints[i].second);
-    for (std::size_t j = i + 1; j < farPoints.size(); ++j) {
-      const double dx = farPoints[i].first.first - farPoints[j].first.first;
-      const double dy = farPoints[i].first.second - farPoints[j].first.second;
-      if (dx * dx + dy * dy < 1.0) pairs += farPoints[i].second * farPoints[j].second;
-    }
-  }
-  return pairs;
+  return nearest;
 }
 
-std::uint64_t HashOf(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+double HomeDistance(const Home& a, const Home& b) {
+  return PlanarDistance(a.planet->x, a.planet->y, b.planet->x, b.planet->y);
+}
+
+// Distances between the homes: to the partner's, to the nearest and to the nearest that is
+// not the partner's.
+void MeasureHomes(const std::vector<Home>& homes, MapFigures& figures) {
+  for (std::size_t h = 0; h < homes.size(); ++h) {
+    RaceFigures& race = figures.races[homes[h].race - 1];
+    const int partner = PairPartner(race.race);
+    const auto any = NearestHome(homes, h, [](const Home&) { return true; });
+    const auto rival = NearestHome(homes, h, [partner](const Home& o) { return o.race != partner; });
+    const auto mate = NearestHome(homes, h, [partner](const Home& o) { return o.race == partner; });
+    if (mate) race.partnerDistance = HomeDistance(homes[h], homes[*mate]);
+    if (any) {
+      race.nearestHomeDistance = HomeDistance(homes[h], homes[*any]);
+      race.nearestHomeRace = homes[*any].race;
+    }
+    if (rival) {
+      race.nearestRivalDistance = HomeDistance(homes[h], homes[*rival]);
+      race.nearestRivalRace = homes[*rival].race;
+    }
   }
-  return h;
+}
+
+void CountKind(RaceFigures& race, PlanetKind kind) {
+  switch (kind) {
+    case PlanetKind::kSuper:
+      ++race.super;
+      return;
+    case PlanetKind::kBig:
+      ++race.big;
+      return;
+    case PlanetKind::kNormal:
+      ++race.normal;
+      return;
+    case PlanetKind::kRich:
+      ++race.rich;
+      return;
+    case PlanetKind::kTrash:
+      ++race.trash;
+      return;
+    default:
+      ++race.other;
+      return;
+  }
+}
+
+// The credited totals of one race while they are summed (long double, so that no sum of
+// products overflows).
+struct Credit {
+  long double planets = 0, size = 0, resources = 0, value = 0;
+};
+
+// One uninhabited planet against every home: the figures within R of each home, and the
+// planet's credit to its nearest homes when they lie within R.
+void MeasurePlanet(const Planet& p, const std::vector<Home>& homes, const WrittenRadius& radius,
+                   MapFigures& figures, std::array<Credit, kRaceCount>& credit) {
+  const WrittenPoint at = WrittenPointOf(p.x, p.y);
+  SquaredDistance d[kRaceCount];
+  std::size_t nearest = 0;
+  for (std::size_t h = 0; h < homes.size(); ++h) {
+    d[h] = SquaredDistanceBetween(at, homes[h].at);
+    if (Less(d[h], d[nearest])) nearest = h;
+  }
+  int ties = 0;
+  for (std::size_t h = 0; h < homes.size(); ++h) {
+    const bool tie = Equal(d[h], d[nearest]);
+    ties += tie;
+    if (!radius.Holds(d[h])) continue;
+    RaceFigures& race = figures.races[homes[h].race - 1];
+    ++race.uninhabited;
+    CountKind(race, p.kind);
+    race.totalSize += p.size;
+    race.totalResources += p.resources;
+    if (!tie) ++race.contested;
+  }
+  if (!radius.Holds(d[nearest])) return;
+  const long double share = 1.0L / ties;
+  for (std::size_t h = 0; h < homes.size(); ++h) {
+    if (!Equal(d[h], d[nearest])) continue;
+    Credit& c = credit[homes[h].race - 1];
+    c.planets += share;
+    c.size += share * p.size;
+    c.resources += share * p.resources;
+    c.value += share * (static_cast<long double>(p.size) * p.resources);
+  }
+}
+
+// The uninhabited planets within R of each home, and those credited to each.
+void MeasureUninhabited(const Map& map, const std::vector<Home>& homes, double radius,
+                        MapFigures& figures, const std::stop_token& stop) {
+  if (homes.empty()) return;
+  const WrittenRadius r(radius);
+  std::array<Credit, kRaceCount> credit{};
+  for (std::size_t i = 0; i < map.planets.size(); ++i) {
+    if (i % kStopCheckEvery == 0) ThrowIfStopped(stop);
+    const Planet& p = map.planets[i];
+    if (p.owner == kUninhabitedOwner) MeasurePlanet(p, homes, r, figures, credit);
+  }
+  for (RaceFigures& race : figures.races) {
+    const Credit& c = credit[race.race - 1];
+    race.creditedPlanets = Finite(c.planets);
+    race.creditedSize = Finite(c.size);
+    race.creditedResources = Finite(c.resources);
+    race.creditedValue = Finite(c.value);
+  }
 }
 
 FigureSpread SpreadOver(const MapFigures& figures, Figure figure) {
   FigureSpread s;
   s.figure = figure;
-  double sum = 0;
+  long double sum = 0;
   for (const RaceFigures& race : figures.races) {
     const std::optional<double> v = FigureValue(race, figure);
     if (!v) continue;
@@ -287,10 +217,35 @@ FigureSpread SpreadOver(const MapFigures& figures, Figure figure) {
     ++s.races;
   }
   if (s.races == 0) return s;
-  s.mean = sum / s.races;
-  s.spread = s.highest - s.lowest;
-  if (s.mean != 0) s.share = s.spread / s.mean;
+  s.mean = Finite(sum / s.races);
+  s.spread = Finite(static_cast<long double>(s.highest) - s.lowest);
+  if (s.mean != 0) s.share = Finite(static_cast<long double>(s.spread) / s.mean);
   return s;
+}
+
+double CreditedBy(const RaceFigures& race, ScoreBy by) {
+  switch (by) {
+    case ScoreBy::kSize:
+      return race.creditedSize;
+    case ScoreBy::kResources:
+      return race.creditedResources;
+    case ScoreBy::kValue:
+      break;
+  }
+  return race.creditedValue;
+}
+
+// The map as a whole, but for the pairs and names.
+void CountMapWide(const Map& map, MapWideCounts& wide) {
+  wide.planets = static_cast<std::int64_t>(map.planets.size());
+  for (const Planet& p : map.planets) {
+    if (!(p.x >= 0 && p.x <= map.size && p.y >= 0 && p.y <= map.size)) ++wide.outsideSquare;
+  }
+  if (map.unspaced) {
+    wide.unspaced = 0;
+    for (const std::int64_t n : *map.unspaced) *wide.unspaced += n;
+  }
+  wide.skippedLines = map.skippedLines;
 }
 
 }  // namespace
@@ -322,8 +277,29 @@ const FigureInfo& InfoOf(Figure figure) {
   return kFigures[0];
 }
 
+std::string_view ScoreByKey(ScoreBy by) {
+  for (const ScoreByEntry& e : kScoreBy) {
+    if (e.by == by) return e.key;
+  }
+  return kScoreBy[0].key;
+}
+
+std::optional<ScoreBy> ScoreByOfKey(std::string_view key) {
+  for (const ScoreByEntry& e : kScoreBy) {
+    if (e.key == key) return e.by;
+  }
+  return std::nullopt;
+}
+
+std::string_view ScoreByTitle(ScoreBy by) {
+  for (const ScoreByEntry& e : kScoreBy) {
+    if (e.by == by) return e.title;
+  }
+  return kScoreBy[0].title;
+}
+
 std::optional<double> FigureValue(const RaceFigures& race, Figure figure) {
-  const auto within = [&race](auto value) -> std::optional<double> {
+  const auto ifHome = [&race](auto value) -> std::optional<double> {
     if (!race.home) return std::nullopt;
     return static_cast<double>(value);
   };
@@ -332,26 +308,36 @@ std::optional<double> FigureValue(const RaceFigures& race, Figure figure) {
       return race.partnerDistance;
     case Figure::kNearestHomeDistance:
       return race.nearestHomeDistance;
+    case Figure::kNearestRivalDistance:
+      return race.nearestRivalDistance;
+    case Figure::kCreditedPlanets:
+      return ifHome(race.creditedPlanets);
+    case Figure::kCreditedSize:
+      return ifHome(race.creditedSize);
+    case Figure::kCreditedResources:
+      return ifHome(race.creditedResources);
+    case Figure::kCreditedValue:
+      return ifHome(race.creditedValue);
     case Figure::kUninhabited:
-      return within(race.uninhabited);
+      return ifHome(race.uninhabited);
     case Figure::kSuper:
-      return within(race.super);
+      return ifHome(race.super);
     case Figure::kBig:
-      return within(race.big);
+      return ifHome(race.big);
     case Figure::kNormal:
-      return within(race.normal);
+      return ifHome(race.normal);
     case Figure::kRich:
-      return within(race.rich);
+      return ifHome(race.rich);
     case Figure::kTrash:
-      return within(race.trash);
+      return ifHome(race.trash);
     case Figure::kOther:
-      return within(race.other);
+      return ifHome(race.other);
     case Figure::kTotalSize:
-      return within(race.totalSize);
+      return ifHome(race.totalSize);
     case Figure::kTotalResources:
-      return within(race.totalResources);
+      return ifHome(race.totalResources);
     case Figure::kContested:
-      return within(race.contested);
+      return ifHome(race.contested);
     case Figure::kUnspaced:
       if (!race.unspaced) return std::nullopt;
       return static_cast<double>(*race.unspaced);
@@ -359,74 +345,26 @@ std::optional<double> FigureValue(const RaceFigures& race, Figure figure) {
   return std::nullopt;
 }
 
-PairCounts CountPairs(const Map& map) { return {ClosePairs(map), SamePositionPairs(map)}; }
-
-PairCounts CountPairsByAllPairs(const Map& map) {
-  PairCounts counts;
-  const auto& planets = map.planets;
-  for (std::size_t i = 0; i < planets.size(); ++i) {
-    if (!Finite(planets[i])) continue;
-    for (std::size_t j = i + 1; j < planets.size(); ++j) {
-      if (!Finite(planets[j])) continue;
-      const double dx = planets[i].x - planets[j].x, dy = planets[i].y - planets[j].y;
-      if (dx * dx + dy * dy < 1.0) ++counts.closer;
-      if (WrittenValue(planets[i].x) == WrittenValue(planets[j].x) &&
-          WrittenValue(planets[i].y) == WrittenValue(planets[j].y)) {
-        ++counts.samePosition;
-      }
-    }
+std::optional<double> BalanceScore(const MapFigures& figures, ScoreBy by) {
+  int races = 0;
+  double lowest = 0, highest = 0;
+  for (const RaceFigures& race : figures.races) {
+    if (!race.home) continue;
+    const double v = std::max(CreditedBy(race, by), 0.0);
+    lowest = races == 0 ? v : std::min(lowest, v);
+    highest = races == 0 ? v : std::max(highest, v);
+    ++races;
   }
-  return counts;
+  if (races < 2 || !(highest > 0)) return std::nullopt;
+  return 100 * (1 - lowest / highest);
 }
 
-std::int64_t CountRepeatedNames(const Map& map) {
-  std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
-  hashes.reserve(map.planets.size());
-  for (std::size_t i = 0; i < map.planets.size(); ++i) {
-    hashes.emplace_back(HashOf(map.Name(map.planets[i])), i);
-  }
-  std::sort(hashes.begin(), hashes.end());
-  std::int64_t repeated = 0;
-  std::vector<std::string_view> group;
-  for (std::size_t i = 0; i < hashes.size();) {
-    std::size_t j = i + 1;
-    while (j < hashes.size() && hashes[j].first == hashes[i].first) ++j;
-    if (j - i > 1) {
-      // Names of one hash: almost always one name, else sorted to tell them apart.
-      const std::string_view first = map.Name(map.planets[hashes[i].second]);
-      bool one = true;
-      for (std::size_t k = i + 1; k < j && one; ++k) {
-        one = map.Name(map.planets[hashes[k].second]) == first;
-      }
-      if (one) {
-        ++repeated;
-      } else {
-        group.clear();
-        for (std::size_t k = i; k < j; ++k)
-          group.push_back(map.Name(map.planets[hashes[k].second]));
-        std::sort(group.begin(), group.end());
-        for (std::size_t a = 0; a < group.size();) {
-          std::size_t b = a + 1;
-          while (b < group.size() && group[b] == group[a]) ++b;
-          if (b - a > 1) ++repeated;
-          a = b;
-        }
-      }
-    }
-    i = j;
-  }
-  return repeated;
+bool FairerScore(const std::optional<double>& a, const std::optional<double>& b) {
+  if (!a) return false;
+  return !b || *a < *b;
 }
 
-std::int64_t CountRepeatedNamesByTable(const Map& map) {
-  std::map<std::string, int, std::less<>> counts;
-  for (const Planet& p : map.planets) ++counts[std::string(map.Name(p))];
-  std::int64_t repeated = 0;
-  for (const auto& [name, count] : counts) repeated += count > 1;
-  return repeated;
-}
-
-MapFigures ComputeFigures(const Map& map, double radius) {
+MapFigures ComputeFigures(const Map& map, double radius, ScoreBy by, std::stop_token stop) {
   MapFigures figures;
   figures.radius = radius;
   const auto homes = FindHomes(map);
@@ -436,103 +374,22 @@ MapFigures ComputeFigures(const Map& map, double radius) {
     race.home = homes[r - 1];
     if (map.unspaced) race.unspaced = (*map.unspaced)[r - 1];
   }
-
-  // Distances between the homes.
-  for (RaceFigures& race : figures.races) {
-    if (!race.home) continue;
-    const Planet& home = map.planets[*race.home];
-    const auto& partner = homes[PairPartner(race.race) - 1];
-    if (partner) race.partnerDistance = Distance(home, map.planets[*partner]);
-    for (int s = 1; s <= kRaceCount; ++s) {
-      if (s == race.race || !homes[s - 1]) continue;
-      const double d = Distance(home, map.planets[*homes[s - 1]]);
-      if (!race.nearestHomeDistance || d < *race.nearestHomeDistance) {
-        race.nearestHomeDistance = d;
-        race.nearestHomeRace = s;
-      }
-    }
-  }
-
-  // The uninhabited planets within R of each home; compared as squares, so that a planet
-  // exactly at R is found within it.
-  struct HomeAt {
-    int race;
-    double x, y;
-  };
-  std::vector<HomeAt> homeAt;
-  for (const RaceFigures& race : figures.races) {
-    if (race.home)
-      homeAt.push_back({race.race, map.planets[*race.home].x, map.planets[*race.home].y});
-  }
-  const double r2 = radius * radius;
-  double d2[kRaceCount];
-  for (const Planet& p : map.planets) {
-    if (p.owner != kUninhabitedOwner || homeAt.empty()) continue;
-    double nearest = std::numeric_limits<double>::infinity();
-    for (std::size_t h = 0; h < homeAt.size(); ++h) {
-      const double dx = p.x - homeAt[h].x, dy = p.y - homeAt[h].y;
-      d2[h] = dx * dx + dy * dy;
-      nearest = std::min(nearest, d2[h]);
-    }
-    for (std::size_t h = 0; h < homeAt.size(); ++h) {
-      if (!(d2[h] <= r2)) continue;
-      RaceFigures& race = figures.races[homeAt[h].race - 1];
-      ++race.uninhabited;
-      switch (p.kind) {
-        case PlanetKind::kSuper:
-          ++race.super;
-          break;
-        case PlanetKind::kBig:
-          ++race.big;
-          break;
-        case PlanetKind::kNormal:
-          ++race.normal;
-          break;
-        case PlanetKind::kRich:
-          ++race.rich;
-          break;
-        case PlanetKind::kTrash:
-          ++race.trash;
-          break;
-        default:
-          ++race.other;
-          break;
-      }
-      race.totalSize += p.size;
-      race.totalResources += p.resources;
-      if (nearest < d2[h]) ++race.contested;
-    }
-  }
-
-  // The spreads and the score.
-  double shares = 0;
-  int scored = 0;
+  const std::vector<Home> placed = HomesOf(map, figures);
+  MeasureHomes(placed, figures);
+  MeasureUninhabited(map, placed, radius, figures, stop);
   for (const FigureInfo& info : kFigures) {
     const FigureSpread spread = SpreadOver(figures, info.figure);
-    if (spread.races == 0) continue;
-    figures.spreads.push_back(spread);
-    if (info.inScore && spread.races >= 2 && spread.mean > 0 && spread.share) {
-      shares += *spread.share * 100;
-      ++scored;
-    }
+    if (spread.races > 0) figures.spreads.push_back(spread);
   }
-  figures.balanceScore = scored > 0 ? shares / scored : 0;
+  figures.scoreBy = by;
+  figures.balanceScore = BalanceScore(figures, by);
 
-  // The map as a whole.
-  MapWideCounts& wide = figures.mapWide;
-  wide.planets = static_cast<std::int64_t>(map.planets.size());
-  for (const Planet& p : map.planets) {
-    if (!(p.x >= 0 && p.x <= map.size && p.y >= 0 && p.y <= map.size)) ++wide.outsideSquare;
-  }
-  const PairCounts pairs = CountPairs(map);
-  wide.closePairs = pairs.closer;
-  wide.samePositionPairs = pairs.samePosition;
-  wide.repeatedNames = CountRepeatedNames(map);
-  if (map.unspaced) {
-    wide.unspaced = 0;
-    for (const std::int64_t n : *map.unspaced) *wide.unspaced += n;
-  }
-  wide.skippedLines = map.skippedLines;
+  CountMapWide(map, figures.mapWide);
+  const PairCounts pairs = CountPairs(map, stop);
+  figures.mapWide.closePairs = pairs.closer;
+  figures.mapWide.samePositionPairs = pairs.samePosition;
+  ThrowIfStopped(stop);
+  figures.mapWide.repeatedNames = CountRepeatedNames(map);
   return figures;
 }
 

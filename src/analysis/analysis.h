@@ -1,24 +1,29 @@
 // Fairness figures of a map: per race its home, its distances to the other homes and the
-// uninhabited planets around it; for the map as a whole the planets off the square, close
-// pairs, shared positions and repeated names; per figure the spread over the races and one
-// overall balance score.
+// uninhabited planets around it, those credited to it among them; for the map as a whole
+// the planets off the square, close pairs, shared positions and repeated names; per figure
+// the spread over the races and one balance score.
 //
 // Distances are planar, on the map's coordinates as they stand (no wrapping); planets
-// outside the square [0, size]² take part like any other.
+// outside the square [0, size]² take part like any other. The comparisons (within R, the
+// nearest home and its ties, closer than 1, the same position) are made exactly on the
+// positions as the report writes them, in whole hundredths, with R as written to two
+// decimals (see written.h).
 //
-// Balance score (lower = fairer; 0 when every race has the same values): the mean, over
-// the figures marked inScore below that at least two races have and whose mean over the
-// races is above 0, of the spread (highest − lowest) as a percentage of that mean. The
-// figures in it are the distance to the pair partner's home, the distance to the nearest
-// other home, and the number, total size and total resources of the uninhabited planets
-// within R. The contested count and the counts by kind stay out of it: their means are
-// small numbers, so one planet more would swing the score.
+// Credit: each uninhabited planet whose nearest home lies within R is credited to that
+// home; when several homes are equally near, it is split equally among them.
+//
+// Balance score: 100 × (1 − min V ÷ max V) over the races with a home, where V is what the
+// race is credited with (by default its value, Σ size × resources; or its size or its
+// resources): the worst race's shortfall against the best, in percent; 0 when every race
+// is credited alike, lower is fairer. It is none when fewer than two races have a home or
+// nothing is credited. A negative V (only a crafted report gives one) counts as 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +58,13 @@ struct RaceFigures {
   // (the lowest race number among equally near ones); nullopt / 0 when there is none.
   std::optional<double> nearestHomeDistance;
   int nearestHomeRace = 0;
+  // The same among the races other than the partner.
+  std::optional<double> nearestRivalDistance;
+  int nearestRivalRace = 0;
+  // The uninhabited planets credited to the race (see the top of this header): how many
+  // (a planet split between two homes counts 1/2 for each), their total size, their total
+  // resources, and their value Σ size × resources (each planet's share of it).
+  double creditedPlanets = 0, creditedSize = 0, creditedResources = 0, creditedValue = 0;
   // Uninhabited planets within R: all of them, and by kind (other = a name of another
   // prefix); their total size and total resources.
   std::int64_t uninhabited = 0;
@@ -69,6 +81,11 @@ struct RaceFigures {
 enum class Figure {
   kPartnerDistance,
   kNearestHomeDistance,
+  kNearestRivalDistance,
+  kCreditedPlanets,
+  kCreditedSize,
+  kCreditedResources,
+  kCreditedValue,
   kUninhabited,
   kSuper,
   kBig,
@@ -89,9 +106,8 @@ struct FigureInfo {
   Figure figure;
   std::string_view key;    // for machine-readable output: "partner_distance", …
   std::string_view title;  // for the user (UTF-8): "До партнёра", …
-  int decimals;            // as text: 2 for distances, sizes and resources, 0 for counts
+  int decimals;            // as text: 2 for distances, sizes, resources and shares, 0 for counts
   Worse worse;
-  bool inScore;  // part of the balance score
 };
 
 // Every figure, in the order of the table's columns.
@@ -129,18 +145,40 @@ struct MapWideCounts {
   std::int64_t skippedLines = 0;
 };
 
+// What the balance score weighs: the credited value (Σ size × resources, the default), the
+// credited size or the credited resources.
+enum class ScoreBy { kValue, kSize, kResources };
+
+// "value", "size", "resources": the names of the command line and machine-readable output.
+std::string_view ScoreByKey(ScoreBy by);
+// The ScoreBy of such a name; nullopt for any other text.
+std::optional<ScoreBy> ScoreByOfKey(std::string_view key);
+// For the user (UTF-8): "ценность", "размер", "ресурсы".
+std::string_view ScoreByTitle(ScoreBy by);
+
 struct MapFigures {
   double radius = 0;
   std::array<RaceFigures, kRaceCount> races;
   // One per figure of AllFigures() that at least one race has, in that order.
   std::vector<FigureSpread> spreads;
   MapWideCounts mapWide;
-  double balanceScore = 0;  // see the top of this header
+  // See the top of this header: BalanceScore(*this, scoreBy).
+  ScoreBy scoreBy = ScoreBy::kValue;
+  std::optional<double> balanceScore;
 };
 
-// Every figure of the map, with R = radius (see RaceFigures). Takes well under a second at
-// a million planets (close pairs are found in a grid of unit cells).
-MapFigures ComputeFigures(const Map& map, double radius);
+// The balance score of the races' figures by `by` (see the top of this header); nullopt
+// when fewer than two races have a home or none is credited anything by that measure.
+std::optional<double> BalanceScore(const MapFigures& figures, ScoreBy by);
+
+// True when score `a` is fairer than `b`: a lower number; no score is never fairer than a
+// number, and two equal scores are equally fair (false).
+bool FairerScore(const std::optional<double>& a, const std::optional<double>& b);
+
+// Every figure of the map, with R = radius (see RaceFigures) and the score by `by`. Takes
+// well under a second at a million planets. Throws Cancelled when `stop` asks it to stop.
+MapFigures ComputeFigures(const Map& map, double radius, ScoreBy by = ScoreBy::kValue,
+                          std::stop_token stop = {});
 
 // The spread of a figure, or nullptr when no race has it.
 const FigureSpread* SpreadOf(const MapFigures& figures, Figure figure);
@@ -149,14 +187,15 @@ const FigureSpread* SpreadOf(const MapFigures& figures, Figure figure);
 // the highest, as the figure's Worse says) and the races do not all have the same value.
 bool IsWorst(const MapFigures& figures, int race, Figure figure);
 
-// The map-wide pair counts, found in a grid of unit cells: closePairs and
-// samePositionPairs of MapWideCounts. Planets with a position that is not finite are left
-// out.
+// The map-wide pair counts, closePairs and samePositionPairs of MapWideCounts, on the
+// positions as written: pairs closer than 1 (distance < 1, so exactly 1.00 apart is not) and
+// pairs at one written position. Planets with a position that is not finite are left out.
+// O(n log n) for any positions. Throws Cancelled when `stop` asks it to stop.
 struct PairCounts {
   std::int64_t closer = 0;
   std::int64_t samePosition = 0;
 };
-PairCounts CountPairs(const Map& map);
+PairCounts CountPairs(const Map& map, std::stop_token stop = {});
 
 // The same counts from every pair of planets: the reference for CountPairs.
 PairCounts CountPairsByAllPairs(const Map& map);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/figures_text.h"
+#include "mapgen/map.h"
+#include "settings/settings.h"
 #include "testing/map_builder.h"
 #include "text/text.h"
 
@@ -18,6 +20,14 @@ namespace {
 using testing::AddPlanet;
 
 const RaceFigures& Race(const MapFigures& f, int race) { return f.races[race - 1]; }
+
+// Both absent, or both present and equal but for the last bits of rounding.
+void ExpectNear(const std::optional<double>& actual, const std::optional<double>& expected) {
+  ASSERT_EQ(actual.has_value(), expected.has_value());
+  if (expected) {
+    EXPECT_NEAR(*actual, *expected, 1e-12 * std::max(1.0, std::fabs(*expected)));
+  }
+}
 
 TEST(AnalysisTest, HomesAndTheDistancesBetweenThem) {
   Map map;
@@ -45,22 +55,26 @@ TEST(AnalysisTest, HomesAndTheDistancesBetweenThem) {
     std::optional<double> partner;
     std::optional<double> nearest;
     int nearestRace;
+    std::optional<double> rival;  // the nearest home that is not the partner's
+    int rivalRace;
   } cases[] = {
-      {1, 5, 5, 2},
-      {2, 5, 5, 1},
-      {3, 8, 8, 4},  // Race002 is sqrt(65) away, Race004 8
-      {4, 8, 8, 3},
-      {5, 10, 10, 6},  // Race006 and Race007 both 10 away: the lower number
-      {6, 10, 10, 5},
-      {7, std::nullopt, 10, 5},  // Race008 has no home
-      {8, std::nullopt, std::nullopt, 0},
-      {12, std::nullopt, std::nullopt, 0},
+      {1, 5, 5, 2, 10, 3},
+      {2, 5, 5, 1, std::sqrt(65.0), 3},  // Race003 and Race004 both sqrt(65) away
+      {3, 8, 8, 4, std::sqrt(65.0), 2},  // Race002 is sqrt(65) away, Race004 8
+      {4, 8, 8, 3, std::sqrt(65.0), 2},
+      {5, 10, 10, 6, 10, 7},  // Race006 and Race007 both 10 away: the lower number
+      {6, 10, 10, 5, std::sqrt(200.0), 7},
+      {7, std::nullopt, 10, 5, 10, 5},  // Race008 has no home
+      {8, std::nullopt, std::nullopt, 0, std::nullopt, 0},
+      {12, std::nullopt, std::nullopt, 0, std::nullopt, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.race);
-    EXPECT_EQ(Race(f, c.race).partnerDistance, c.partner);
-    EXPECT_EQ(Race(f, c.race).nearestHomeDistance, c.nearest);
+    ExpectNear(Race(f, c.race).partnerDistance, c.partner);
+    ExpectNear(Race(f, c.race).nearestHomeDistance, c.nearest);
     EXPECT_EQ(Race(f, c.race).nearestHomeRace, c.nearestRace);
+    ExpectNear(Race(f, c.race).nearestRivalDistance, c.rival);
+    EXPECT_EQ(Race(f, c.race).nearestRivalRace, c.rivalRace);
   }
   EXPECT_EQ(PairPartner(1), 2);
   EXPECT_EQ(PairPartner(2), 1);
@@ -110,6 +124,26 @@ TEST(AnalysisTest, UninhabitedPlanetsWithinRadiusIncludeThoseExactlyAtIt) {
   EXPECT_EQ(r3.rich, 1);
   EXPECT_EQ(r3.contested, 0);  // the tie is not contested, the other planet is its own
 
+  // Credited: the nearest home's when within R, the tie at (0, -20) split in halves; the
+  // planet just beyond R goes to nobody.
+  const struct {
+    int race;
+    double planets, size, resources, value;
+  } credited[] = {
+      {1, 4.5, 2000 + 1500 + 2 + 7 + 1.5, 1.5 + 5 + 0.5 + 0.25 + 0.125,
+       3000 + 7500 + 1 + 1.75 + 0.375},
+      {2, 0, 0, 0, 0},
+      {3, 1.5, 1.5 + 100, 0.125 + 20, 0.375 + 2000},
+  };
+  for (const auto& c : credited) {
+    SCOPED_TRACE(c.race);
+    EXPECT_EQ(Race(f, c.race).creditedPlanets, c.planets);
+    EXPECT_EQ(Race(f, c.race).creditedSize, c.size);
+    EXPECT_EQ(Race(f, c.race).creditedResources, c.resources);
+    EXPECT_EQ(Race(f, c.race).creditedValue, c.value);
+  }
+  EXPECT_FALSE(FigureValue(Race(f, 4), Figure::kCreditedValue));
+
   // A race without a home has no figures within R at all.
   EXPECT_FALSE(Race(f, 4).home);
   EXPECT_FALSE(FigureValue(Race(f, 4), Figure::kUninhabited));
@@ -149,21 +183,216 @@ TEST(AnalysisTest, SpreadsWorstValuesAndTheBalanceScore) {
   // Nobody knows the placements without spacing of a report read from disk.
   EXPECT_EQ(SpreadOf(f, Figure::kUnspaced), nullptr);
 
-  // Partner 0, nearest 60/60, uninhabited 6/(8/3), size 3612/(3715/3), resources
-  // 27.5/(47.75/3): the mean share in percent.
-  const double expected =
-      (0 + 1.0 + 6 / (8.0 / 3) + 3612 / (3715.0 / 3) + 27.5 / (47.75 / 3)) / 5 * 100;
-  EXPECT_NEAR(f.balanceScore, expected, 1e-9);
+}
 
-  // Twelve races with equal figures score 0.
-  Map even;
-  for (int r = 1; r <= kRaceCount; ++r) {
-    AddPlanet(even, r, "HW-0100-10", 100.0 * r, 0);
-    AddPlanet(even, 0, "S-0100-11", 100.0 * r, 10, 2000, 2);
+// Race001 at (0, 0), its partner Race002 at (100, 0) and Race003 at (0, -40), each with what
+// the case puts around it.
+TEST(AnalysisTest, BalanceScoreIsTheWorstShortfallAgainstTheBest) {
+  struct Uninhabited {
+    double x, y, size, resources;
+  };
+  const struct {
+    const char* name;
+    int homes;  // Race001 .. Race00<homes>
+    std::vector<Uninhabited> planets;
+    std::optional<double> byValue, bySize, byResources;
+  } cases[] = {
+      {"no planet at all", 0, {}, std::nullopt, std::nullopt, std::nullopt},
+      {"one home", 1, {{1, 0, 10, 2}}, std::nullopt, std::nullopt, std::nullopt},
+      {"nothing credited", 3, {{50, 50, 10, 2}}, std::nullopt, std::nullopt, std::nullopt},
+      // Race001 value 20, size 10, resources 2; Race002 value 20, size 20, resources 1.
+      {"value alike", 2, {{1, 0, 10, 2}, {99, 0, 20, 1}}, 0.0, 50.0, 50.0},
+      // Race003 gets nothing: the worst shortfall is all of it.
+      {"one race empty", 3, {{1, 0, 10, 2}, {99, 0, 20, 1}}, 100.0, 100.0, 100.0},
+      // Race001 value 20 + 9 = 29 (size 13, resources 5), Race002 20 (20, 1), Race003 10
+      // (5, 2).
+      {"three races",
+       3,
+       {{1, 0, 10, 2}, {0, 2, 3, 3}, {99, 0, 20, 1}, {0, -39, 5, 2}},
+       100 * (1 - 10 / 29.0),
+       100 * (1 - 5 / 20.0),
+       100 * (1 - 1 / 5.0)},
+  };
+  const double homeX[] = {0, 100, 0}, homeY[] = {0, 0, -40};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map;
+    for (int r = 1; r <= c.homes; ++r) AddPlanet(map, r, "HW-1", homeX[r - 1], homeY[r - 1]);
+    for (const Uninhabited& u : c.planets) AddPlanet(map, 0, "N-1", u.x, u.y, u.size, u.resources);
+    const MapFigures f = ComputeFigures(map, 25);
+    EXPECT_EQ(f.scoreBy, ScoreBy::kValue);
+    ExpectNear(f.balanceScore, c.byValue);
+    ExpectNear(BalanceScore(f, ScoreBy::kValue), c.byValue);
+    ExpectNear(BalanceScore(f, ScoreBy::kSize), c.bySize);
+    ExpectNear(BalanceScore(f, ScoreBy::kResources), c.byResources);
+    const MapFigures bySize = ComputeFigures(map, 25, ScoreBy::kSize);
+    EXPECT_EQ(bySize.scoreBy, ScoreBy::kSize);
+    ExpectNear(bySize.balanceScore, c.bySize);
   }
-  const MapFigures fair = ComputeFigures(even, 25);
-  EXPECT_EQ(fair.balanceScore, 0);
-  EXPECT_EQ(Race(fair, 7).uninhabited, 1);
+
+  // A number is fairer than none; the lower number the fairer; equal ones are not.
+  EXPECT_TRUE(FairerScore(3.0, std::nullopt));
+  EXPECT_FALSE(FairerScore(std::nullopt, 3.0));
+  EXPECT_FALSE(FairerScore(std::nullopt, std::nullopt));
+  EXPECT_TRUE(FairerScore(2.0, 3.0));
+  EXPECT_FALSE(FairerScore(3.0, 3.0));
+  for (const ScoreBy by : {ScoreBy::kValue, ScoreBy::kSize, ScoreBy::kResources}) {
+    EXPECT_EQ(ScoreByOfKey(ScoreByKey(by)), by);
+  }
+  EXPECT_FALSE(ScoreByOfKey("Value"));
+}
+
+// One uninhabited planet among a few homes: what each race is credited with and which races
+// find it within R, on the positions as written.
+TEST(AnalysisTest, CreditGoesToTheNearestHomesWithinRadiusComparedExactly) {
+  struct HomeAt {
+    int race;
+    double x, y;
+  };
+  const struct {
+    const char* name;
+    std::vector<HomeAt> homes;
+    double x, y, radius;
+    std::vector<double> credit;  // per race of `homes`
+    std::vector<int> within;     // per race of `homes`: 1 when within R
+  } cases[] = {
+      // dx² + dy² = 23.40² + 8.80² = 625.00 exactly; 625.0000000000001 in doubles.
+      {"exactly at R", {{1, 74.02, 216.51}}, 50.62, 225.31, 25, {1}, {1}},
+      {"a hundredth beyond R", {{1, 74.02, 216.51}}, 50.61, 225.31, 25, {0}, {0}},
+      {"R as written: 24.999 is 25.00", {{1, 74.02, 216.51}}, 50.62, 225.31, 24.999, {1}, {1}},
+      {"R as written: 24.994 is 24.99", {{1, 74.02, 216.51}}, 50.62, 225.31, 24.994, {0}, {0}},
+      {"the planet as written: 50.624 is 50.62", {{1, 74.02, 216.51}}, 50.624, 225.31, 25, {1},
+       {1}},
+      // Equally near as written; in doubles Race003 looks 3e-14 nearer.
+      {"two homes equally near",
+       {{1, 79.17, 171.18}, {3, 94.28, 174.67}, {5, 60, 150}},
+       84.98,
+       180.48,
+       25,
+       {0.5, 0.5, 0},
+       {1, 1, 0}},
+      {"three homes equally near",
+       {{1, 3, 4}, {2, -4, 3}, {3, 0, -5}},
+       0,
+       0,
+       5,
+       {1 / 3.0, 1 / 3.0, 1 / 3.0},
+       {1, 1, 1}},
+      {"the nearer home takes it whole", {{1, 0, 0}, {2, 10, 0}}, 4.99, 0, 25, {1, 0}, {1, 1}},
+      {"the nearest home beyond R: no credit",
+       {{1, 0, 0}, {2, 60, 0}},
+       30,
+       0.01,
+       25,
+       {0, 0},
+       {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map;
+    for (const HomeAt& h : c.homes) AddPlanet(map, h.race, "HW-1", h.x, h.y);
+    AddPlanet(map, 0, "S-1", c.x, c.y, 10, 3);
+    const MapFigures f = ComputeFigures(map, c.radius);
+    for (std::size_t h = 0; h < c.homes.size(); ++h) {
+      SCOPED_TRACE(c.homes[h].race);
+      const RaceFigures& r = Race(f, c.homes[h].race);
+      EXPECT_NEAR(r.creditedPlanets, c.credit[h], 1e-15);
+      EXPECT_NEAR(r.creditedSize, 10 * c.credit[h], 1e-14);
+      EXPECT_NEAR(r.creditedResources, 3 * c.credit[h], 1e-14);
+      EXPECT_NEAR(r.creditedValue, 30 * c.credit[h], 1e-13);
+      EXPECT_EQ(r.uninhabited, c.within[h]);
+      EXPECT_EQ(r.contested, c.within[h] && c.credit[h] == 0 ? 1 : 0);
+    }
+  }
+}
+
+// A home at the far end of the doubles: its distances and the score stay finite.
+TEST(AnalysisTest, FarCoordinatesGiveFiniteDistancesAndScore) {
+  Map map;
+  AddPlanet(map, 1, "HW-1", 1e308, -1e308);
+  AddPlanet(map, 2, "HW-2", -1e308, 1e308);
+  AddPlanet(map, 3, "HW-3", 10, 10);
+  AddPlanet(map, 0, "S-1", 1e308, -1e308, 1e200, 1e200);  // value beyond the doubles
+  AddPlanet(map, 0, "S-2", 10, 11, 5, 2);
+  AddPlanet(map, 0, "S-3", 1e308, -1e308 + 1e292, 1, 1);  // far, but not within R
+  const MapFigures f = ComputeFigures(map, 25);
+  for (int race = 1; race <= 3; ++race) {
+    SCOPED_TRACE(race);
+    ASSERT_TRUE(Race(f, race).nearestHomeDistance);
+    EXPECT_TRUE(std::isfinite(*Race(f, race).nearestHomeDistance));
+    EXPECT_TRUE(std::isfinite(Race(f, race).creditedValue));
+  }
+  EXPECT_EQ(Race(f, 1).partnerDistance, std::numeric_limits<double>::max());  // beyond doubles
+  EXPECT_NEAR(*Race(f, 1).nearestRivalDistance, std::sqrt(2.0) * 1e308, 1e293);
+  EXPECT_EQ(Race(f, 1).creditedPlanets, 1);
+  EXPECT_EQ(Race(f, 1).uninhabited, 1);
+  EXPECT_EQ(Race(f, 3).creditedValue, 10);
+  ASSERT_TRUE(f.balanceScore);
+  EXPECT_TRUE(std::isfinite(*f.balanceScore));
+  EXPECT_EQ(f.mapWide.samePositionPairs, 1);
+  EXPECT_EQ(f.mapWide.closePairs, 1);
+}
+
+// The figures before exact comparisons, in doubles: the reference on maps without ties.
+struct FloatingCredit {
+  std::array<double, kRaceCount> planets{}, value{};
+  std::array<std::int64_t, kRaceCount> within{}, contested{};
+};
+
+FloatingCredit CreditInDoubles(const Map& map, double radius) {
+  FloatingCredit c;
+  const auto homes = FindHomes(map);
+  for (const Planet& p : map.planets) {
+    if (p.owner != kUninhabitedOwner) continue;
+    double d2[kRaceCount];
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < kRaceCount; ++r) {
+      if (!homes[r]) continue;
+      const Planet& h = map.planets[*homes[r]];
+      d2[r] = (p.x - h.x) * (p.x - h.x) + (p.y - h.y) * (p.y - h.y);
+      nearest = std::min(nearest, d2[r]);
+    }
+    for (int r = 0; r < kRaceCount; ++r) {
+      if (!homes[r] || d2[r] > radius * radius) continue;
+      ++c.within[r];
+      if (nearest < d2[r]) ++c.contested[r];
+    }
+    int ties = 0;
+    for (int r = 0; r < kRaceCount; ++r) ties += homes[r] && d2[r] == nearest;
+    for (int r = 0; r < kRaceCount; ++r) {
+      if (!homes[r] || d2[r] != nearest || nearest > radius * radius) continue;
+      c.planets[r] += 1.0 / ties;
+      c.value[r] += p.size * p.resources / ties;
+    }
+  }
+  return c;
+}
+
+TEST(AnalysisTest, ExactFiguresAgreeWithDoublesOnGeneratedMaps) {
+  const struct {
+    std::int32_t trash;
+    double rc;
+  } cases[] = {{25, 25}, {400, 25}, {100, 10}};
+  for (const auto& c : cases) {
+    Settings s;
+    s.CountT = c.trash;
+    s.Rc = c.rc;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::to_string(c.trash) + " trash, seed " + std::to_string(seed));
+      const Map map = MapFromRun(GenerateMap(s, seed).planets, s.SizeMap, s.Rc);
+      const MapFigures f = ComputeFigures(map, s.Rc);
+      const FloatingCredit ref = CreditInDoubles(map, s.Rc);
+      for (int r = 0; r < kRaceCount; ++r) {
+        EXPECT_EQ(f.races[r].uninhabited, ref.within[r]);
+        EXPECT_EQ(f.races[r].contested, ref.contested[r]);
+        EXPECT_EQ(f.races[r].creditedPlanets, ref.planets[r]);
+        EXPECT_NEAR(f.races[r].creditedValue, ref.value[r], 1e-9 * ref.value[r]);
+      }
+      const PairCounts all = CountPairsByAllPairs(map);
+      EXPECT_EQ(f.mapWide.closePairs, all.closer);
+      EXPECT_EQ(f.mapWide.samePositionPairs, all.samePosition);
+    }
+  }
 }
 
 TEST(AnalysisTest, MapWideCounts) {
@@ -270,16 +499,21 @@ TEST(FiguresTextTest, RaceTableSpreadsAndMapWideLines) {
   ASSERT_EQ(rows.size(), 13u);
   EXPECT_THAT(rows[0],
               ::testing::ElementsAre("Раса", "Родина", "До партнёра", "До ближайшей родины",
-                                     "Чья родина", "Свободных в R", "S", "B", "N", "R", "T",
-                                     "Прочих", "Размер", "Ресурсы", "Спорных"));
-  EXPECT_THAT(rows[1],
-              ::testing::ElementsAre("Race001", "HW-0100-10", "100.00", "40.00*", "Race003", "6",
-                                     "1", "1", "0", "1", "2", "1", "3612.00", "27.50", "1*"));
-  EXPECT_THAT(rows[2],
-              ::testing::ElementsAre("Race002", "HW-0100-20", "100.00", "100.00", "Race001", "0*",
-                                     "0*", "0*", "0", "0*", "0*", "0*", "0.00*", "0.00*", "0"));
+                                     "Чья родина", "До ближайшей родины не партнёра", "Чья",
+                                     "Своих свободных", "Свой размер", "Свои ресурсы",
+                                     "Ценность (размер × ресурсы)", "Свободных в R", "S", "B",
+                                     "N", "R", "T", "Прочих", "Размер", "Ресурсы", "Спорных"));
+  EXPECT_THAT(rows[1], ::testing::ElementsAre("Race001", "HW-0100-10", "100.00", "40.00*",
+                                              "Race003", "40.00*", "Race003", "4.50", "3510.50",
+                                              "7.38", "10503.13", "6", "1", "1", "0", "1", "2",
+                                              "1", "3612.00", "27.50", "1*"));
+  EXPECT_THAT(rows[2], ::testing::ElementsAre("Race002", "HW-0100-20", "100.00", "100.00",
+                                              "Race001", "107.70", "Race003", "0.00*", "0.00*",
+                                              "0.00*", "0.00*", "0*", "0*", "0*", "0", "0*", "0*",
+                                              "0*", "0.00*", "0.00*", "0"));
   EXPECT_EQ(rows[4][1], "—");  // Race004 has no home
   EXPECT_EQ(rows[4][5], "—");
+  EXPECT_EQ(rows[4][10], "—");
   EXPECT_EQ(FigureTableRows(f, map, false)[1][3], "40.00");
 
   const auto spreads = SpreadRows(f);
@@ -293,9 +527,16 @@ TEST(FiguresTextTest, RaceTableSpreadsAndMapWideLines) {
 
   const std::string text = FiguresAsText(f, map);
   EXPECT_THAT(text, ::testing::StartsWith("Раса\tРодина\tДо партнёра\t"));
-  EXPECT_THAT(text, ::testing::HasSubstr("\nRace001\tHW-0100-10\t100.00\t40.00*\tRace003\t6\t"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\nRace001\tHW-0100-10\t100.00\t40.00*\tRace003\t40.00*\t"));
   EXPECT_THAT(text, ::testing::HasSubstr("\nПланет\t11\n"));
   EXPECT_THAT(text, ::testing::HasSubstr("\nРадиус R\t25.00\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\nОценка баланса (0 — поровну, меньше — честнее)\t100.0\n"
+                                         "Оценка по\tценность\n"));
+  // No score for a map without homes: "—", never 0.
+  Map empty;
+  AddPlanet(empty, 0, "S-1", 1, 1);
+  EXPECT_THAT(FiguresAsText(ComputeFigures(empty, 25), empty),
+              ::testing::HasSubstr("\nОценка баланса (0 — поровну, меньше — честнее)\t—\n"));
 
   // The column of placements without spacing appears for a run's map only.
   Map fromRun = map;

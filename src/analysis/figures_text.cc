@@ -28,6 +28,9 @@ std::vector<FigureColumn> FigureColumns(const MapFigures& figures) {
     if (info.figure == Figure::kNearestHomeDistance) {
       columns.push_back({Kind::kNearestRace, {}, "nearest_home_race", "Чья родина"});
     }
+    if (info.figure == Figure::kNearestRivalDistance) {
+      columns.push_back({Kind::kNearestRivalRace, {}, "nearest_rival_race", "Чья"});
+    }
   }
   return columns;
 }
@@ -43,6 +46,8 @@ std::string FigureCellText(const MapFigures& figures, const Map& map, int race,
       return Cp1251ToUtf8(map.Name(map.planets[*r.home]));
     case FigureColumn::Kind::kNearestRace:
       return r.nearestHomeRace > 0 ? OwnerName(r.nearestHomeRace) : std::string(kNone);
+    case FigureColumn::Kind::kNearestRivalRace:
+      return r.nearestRivalRace > 0 ? OwnerName(r.nearestRivalRace) : std::string(kNone);
     case FigureColumn::Kind::kFigure:
       break;
   }
@@ -112,7 +117,9 @@ std::vector<MapWideLine> MapWideLines(const MapFigures& figures) {
   lines.push_back({"skipped_lines", "Нечитаемых строк", count(w.skippedLines)});
   lines.push_back({"radius", "Радиус R", RealToText(figures.radius, 2)});
   lines.push_back({"balance_score", "Оценка баланса (0 — поровну, меньше — честнее)",
-                   RealToText(figures.balanceScore, 1)});
+                   figures.balanceScore ? RealToText(*figures.balanceScore, 1)
+                                        : std::string(kNone)});
+  lines.push_back({"score_by", "Оценка по", std::string(ScoreByTitle(figures.scoreBy))});
   return lines;
 }
 

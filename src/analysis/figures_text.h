@@ -15,18 +15,19 @@ namespace quarnel {
 inline constexpr std::string_view kWorstMarker = "*";
 
 // A column of the race table: the race, its home's name, the race of the nearest other
-// home, or one figure.
+// home, the race of the nearest home that is not the partner's, or one figure.
 struct FigureColumn {
-  enum class Kind { kRace, kHome, kNearestRace, kFigure };
+  enum class Kind { kRace, kHome, kNearestRace, kNearestRivalRace, kFigure };
   Kind kind;
   Figure figure = Figure::kPartnerDistance;  // for kFigure
-  std::string_view key;    // "race", "home", "nearest_home_race" or the figure's key
+  // "race", "home", "nearest_home_race", "nearest_rival_race" or the figure's key
+  std::string_view key;
   std::string_view title;  // for the user
 };
 
-// The race table's columns: race, home, partner distance, nearest home distance, nearest
-// home's race, then the figures within R and the contested count, and the placements that
-// kept no spacing when the map knows them.
+// The race table's columns: race, home, partner distance, nearest home distance and race,
+// nearest rival's distance and race, the credited figures, then the figures within R and the
+// contested count, and the placements that kept no spacing when the map knows them.
 std::vector<FigureColumn> FigureColumns(const MapFigures& figures);
 
 // A cell of the race table: "Race001"; the home's name (converted from Windows-1251);
@@ -53,7 +54,7 @@ struct MapWideLine {
 
 // The map-wide counts: planets, outside the square, pairs closer than 1, pairs at one
 // position, repeated names, the placements that kept no spacing (when known), lines not
-// read, the radius R and the balance score.
+// read, the radius R, the balance score ("—" when there is none) and what it weighs.
 std::vector<MapWideLine> MapWideLines(const MapFigures& figures);
 
 // "N планет не удалось разместить с нужным интервалом", the noun agreeing with N

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <istream>
 #include <system_error>
 #include <optional>
@@ -49,10 +50,15 @@ struct Judged {
   MapFigures figures;
 };
 
-Judged Judge(const Settings& s, const GeneratedMap& generated) {
+Judged Judge(const Settings& s, const GeneratedMap& generated, ScoreBy by) {
   Map map = MapFromRun(generated.planets, s.SizeMap, s.Rc, UnspacedPerRace(generated.races));
-  MapFigures figures = ComputeFigures(map, DefaultRadius(map));
+  MapFigures figures = ComputeFigures(map, DefaultRadius(map), by);
   return {std::move(map), std::move(figures)};
+}
+
+// The balance score for the tries' lines: two decimals, or "none".
+std::string ScoreText(const std::optional<double>& score) {
+  return score ? RealToText(*score, 2) : std::string("none");
 }
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
@@ -93,20 +99,22 @@ GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
 
   std::optional<Judged> latest;
   const auto score = [&](int k, const GeneratedMap& map) {
-    latest = Judge(s, map);
+    latest = Judge(s, map, request.scoreBy);
     if (request.tries > 1) {
       bar.Finish();
       results << "Try " << k << ": seed " << map.seed << ", balance score "
-              << RealToText(latest->figures.balanceScore, 2) << "\n";
+              << ScoreText(latest->figures.balanceScore) << "\n";
     }
-    return latest->figures.balanceScore;
+    // A map without a score is fairer than none that has one.
+    return latest->figures.balanceScore.value_or(std::numeric_limits<double>::infinity());
   };
   FairestMap fairest =
       GenerateFairest(request.tries, seed, makeMap, score, [&](int) { best = std::move(latest); });
   bar.Finish();
   if (request.tries > 1) {
     results << "Best: try " << fairest.tryNumber << ", seed " << fairest.map.seed
-            << ", balance score " << RealToText(fairest.score, 2) << "\n";
+            << ", balance score " << ScoreText(best ? best->figures.balanceScore : std::nullopt)
+            << "\n";
   }
   return std::move(fairest.map);
 }
@@ -185,7 +193,7 @@ int Stats(const StatsRequest& request, Environment& env) {
     return kExitFileError;
   }
   const MapFigures figures =
-      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)));
+      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)), request.scoreBy);
   env.out << FormatFigures(figures, *read.map, request.format) << std::flush;
   if (!env.out) {
     env.err << "Stream write error\n";

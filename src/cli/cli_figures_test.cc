@@ -291,5 +291,59 @@ TEST(CliTest, StatsJsonOfOddReportsParses) {
   EXPECT_EQ(missing.err, "Не удалось открыть файл " + dir.Path("none.rep") + "\n");
 }
 
+// Two homes and three uninhabited planets: Race001 is credited 2 × 3 + 1 × 1 (size 3,
+// resources 4), Race002 4 × 2 (size 4, resources 2).
+constexpr char kTwoHomes[] =
+    "Size: 100 Planets: 5 Players: 12\r\n\r\nRace001 Planets\r\n\r\n"
+    "# X Y N S P I R P $ M C L\r\n"
+    "7 10.00 10.50 HW-1 1000.00 1000.00 1000.00 10.00 0 0.00 0.00 0.00 0.00\r\n\r\n"
+    "Race002 Planets\r\n\r\n# X Y N S P I R P $ M C L\r\n"
+    "3 60.00 10.00 HW-2 1000.00 1000.00 1000.00 10.00 0 0.00 0.00 0.00 0.00\r\n\r\n"
+    "Uninhabited Planets\r\n\r\n# X Y N S R $ M\r\n"
+    "1 12.00 10.00 S-1 2.00 3.00 0.00 0.00\r\n"
+    "2 10.00 12.00 S-2 1.00 1.00 0.00 0.00\r\n"
+    "4 62.00 10.00 S-3 4.00 2.00 0.00 0.00\r\n";
+
+TEST(CliTest, StatsCarryTheHomesPositionAndWhatTheScoreWeighs) {
+  TempDir dir;
+  WriteBytes(dir.Path("two.rep"), kTwoHomes);
+  const struct {
+    const char* scoreBy;
+    const char* score;
+  } cases[] = {{nullptr, "12.50"}, {"value", "12.50"}, {"size", "25.00"}, {"resources", "50.00"}};
+  for (const auto& c : cases) {
+    const std::string by = c.scoreBy ? c.scoreBy : "value";
+    SCOPED_TRACE(by);
+    std::vector<std::string> args = {"stats", "two.rep", "--format", "json"};
+    if (c.scoreBy) args.insert(args.end(), {"--score-by", c.scoreBy});
+    const CliResult json = RunIn(dir.Folder(), args);
+    ASSERT_EQ(json.exit, 0) << json.err;
+    EXPECT_TRUE(JsonChecker::Valid(json.out)) << json.out;
+    EXPECT_NE(json.out.find("\"balance_score\": " + std::string(c.score) + ",\n  \"score_by\": \"" +
+                            by + "\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"home\": \"HW-1\", \"home_number\": 7, \"home_x\": 10.00, "
+                            "\"home_y\": 10.50, "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"credited_value\": 7.00"), std::string::npos);
+
+    args[3] = "csv";
+    const std::vector<std::string> csv = Lines(RunIn(dir.Folder(), args).out);
+    ASSERT_EQ(csv.size(), 13u);
+    EXPECT_TRUE(csv[0].starts_with("race,home,home_number,home_x,home_y,partner_distance,"))
+        << csv[0];
+    EXPECT_TRUE(csv[0].ends_with(",balance_score,score_by")) << csv[0];
+    EXPECT_TRUE(csv[2].starts_with("Race002,HW-2,3,60.00,10.00,50.00,")) << csv[2];
+    EXPECT_TRUE(csv[2].ends_with("," + std::string(c.score) + "," + by)) << csv[2];
+    EXPECT_TRUE(csv[3].starts_with("Race003,,,,,,")) << csv[3];
+  }
+  const CliResult wrong = RunIn(dir.Folder(), {"stats", "two.rep", "--score-by", "worth"});
+  EXPECT_EQ(wrong.exit, kExitUsage);
+  EXPECT_NE(wrong.err.find("--score-by"), std::string::npos);
+  EXPECT_EQ(RunIn(dir.Folder(), {"generate", "--score-by", "Size"}).exit, kExitUsage);
+}
+
 }  // namespace
 }  // namespace quarnel::cli

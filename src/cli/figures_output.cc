@@ -32,56 +32,93 @@ std::string CsvCell(const std::string& cell) {
 
 std::string RaceName(int race) { return race > 0 ? OwnerName(race) : std::string(); }
 
-std::string Json(const MapFigures& figures, const Map& map) {
-  std::string j = "{\n  \"radius\": " + JsonNumber(figures.radius, 2) +
-                  ",\n  \"balance_score\": " + JsonNumber(figures.balanceScore, 2) +
-                  ",\n  \"races\": [";
-  const std::vector<FigureColumn> columns = FigureColumns(figures);
-  for (int race = 1; race <= kRaceCount; ++race) {
-    const RaceFigures& r = figures.races[static_cast<std::size_t>(race - 1)];
-    j += race == 1 ? "\n    {" : ",\n    {";
-    bool first = true;
-    for (const FigureColumn& column : columns) {
-      j += first ? "" : ", ";
-      first = false;
-      j += JsonString(column.key) + ": ";
-      switch (column.kind) {
-        case FigureColumn::Kind::kRace:
-          j += JsonString(OwnerName(race));
-          break;
-        case FigureColumn::Kind::kHome:
-          j += r.home ? JsonString(Cp1251ToUtf8(map.Name(map.planets[*r.home]))) : "null";
-          break;
-        case FigureColumn::Kind::kNearestRace:
-          j += r.nearestHomeRace > 0 ? JsonString(OwnerName(r.nearestHomeRace)) : "null";
-          break;
-        case FigureColumn::Kind::kFigure:
-          j += JsonNumber(FigureValue(r, column.figure), InfoOf(column.figure).decimals);
-          break;
-      }
-    }
-    j += "}";
+// The home's planet number, X and Y (as written, two decimals) beside its name: keys and
+// texts, empty texts for a race without a home.
+struct HomeField {
+  std::string_view key;
+  std::string text;
+};
+
+std::vector<HomeField> HomeFields(const RaceFigures& race, const Map& map) {
+  std::vector<HomeField> fields = {{"home_number", ""}, {"home_x", ""}, {"home_y", ""}};
+  if (race.home) {
+    const Planet& p = map.planets[*race.home];
+    fields[0].text = std::to_string(p.number);
+    fields[1].text = RealToText(p.x, 2);
+    fields[2].text = RealToText(p.y, 2);
   }
-  j += "\n  ],\n  \"spreads\": [";
-  bool firstSpread = true;
-  for (const FigureSpread& s : figures.spreads) {
-    const int decimals = InfoOf(s.figure).decimals;
-    j += firstSpread ? "\n    {" : ",\n    {";
-    firstSpread = false;
-    j += "\"figure\": " + JsonString(InfoOf(s.figure).key) +
+  return fields;
+}
+
+// A JSON value from a text that is a number, or null when there is none or it is not a
+// finite one ("INF", "NAN").
+std::string JsonNumberText(const std::string& text) {
+  if (text.empty() || text.find_first_of("IN") != std::string::npos) return "null";
+  return text;
+}
+
+std::string JsonCell(const FigureColumn& column, const RaceFigures& r, const Map& map) {
+  switch (column.kind) {
+    case FigureColumn::Kind::kRace:
+      return JsonString(OwnerName(r.race));
+    case FigureColumn::Kind::kHome:
+      return r.home ? JsonString(Cp1251ToUtf8(map.Name(map.planets[*r.home]))) : "null";
+    case FigureColumn::Kind::kNearestRace:
+      return r.nearestHomeRace > 0 ? JsonString(OwnerName(r.nearestHomeRace)) : "null";
+    case FigureColumn::Kind::kNearestRivalRace:
+      return r.nearestRivalRace > 0 ? JsonString(OwnerName(r.nearestRivalRace)) : "null";
+    case FigureColumn::Kind::kFigure:
+      break;
+  }
+  return JsonNumber(FigureValue(r, column.figure), InfoOf(column.figure).decimals);
+}
+
+std::string JsonRace(const RaceFigures& r, const Map& map,
+                     const std::vector<FigureColumn>& columns) {
+  std::string j = "{";
+  for (const FigureColumn& column : columns) {
+    if (j.size() > 1) j += ", ";
+    j += JsonString(column.key) + ": " + JsonCell(column, r, map);
+    if (column.kind != FigureColumn::Kind::kHome) continue;
+    for (const HomeField& field : HomeFields(r, map)) {
+      j += ", " + JsonString(field.key) + ": " + JsonNumberText(field.text);
+    }
+  }
+  return j + "}";
+}
+
+std::string JsonSpread(const FigureSpread& s) {
+  const int decimals = InfoOf(s.figure).decimals;
+  return "{\"figure\": " + JsonString(InfoOf(s.figure).key) +
          ", \"races\": " + std::to_string(s.races) +
          ", \"lowest\": " + JsonNumber(s.lowest, decimals) +
          ", \"lowest_race\": " + JsonString(RaceName(s.lowestRace)) +
          ", \"highest\": " + JsonNumber(s.highest, decimals) +
          ", \"highest_race\": " + JsonString(RaceName(s.highestRace)) +
-         ", \"mean\": " + JsonNumber(s.mean, 2) +
-         ", \"spread\": " + JsonNumber(s.spread, decimals) +
+         ", \"mean\": " + JsonNumber(s.mean, 2) + ", \"spread\": " + JsonNumber(s.spread, decimals) +
          ", \"share\": " + JsonNumber(s.share, 4) + "}";
+}
+
+std::string Json(const MapFigures& figures, const Map& map) {
+  std::string j = "{\n  \"radius\": " + JsonNumber(figures.radius, 2) +
+                  ",\n  \"balance_score\": " + JsonNumber(figures.balanceScore, 2) +
+                  ",\n  \"score_by\": " + JsonString(ScoreByKey(figures.scoreBy)) +
+                  ",\n  \"races\": [";
+  const std::vector<FigureColumn> columns = FigureColumns(figures);
+  for (const RaceFigures& r : figures.races) {
+    j += r.race == 1 ? "\n    " : ",\n    ";
+    j += JsonRace(r, map, columns);
+  }
+  j += "\n  ],\n  \"spreads\": [";
+  for (std::size_t i = 0; i < figures.spreads.size(); ++i) {
+    j += i == 0 ? "\n    " : ",\n    ";
+    j += JsonSpread(figures.spreads[i]);
   }
   j += "\n  ],\n  \"map\": {";
   bool firstLine = true;
   for (const MapWideLine& line : MapWideLines(figures)) {
-    if (line.key == "radius" || line.key == "balance_score") continue;  // given above
+    // Given above.
+    if (line.key == "radius" || line.key == "balance_score" || line.key == "score_by") continue;
     j += firstLine ? "\n    " : ",\n    ";
     firstLine = false;
     j += JsonString(line.key) + ": " + line.value;
@@ -90,21 +127,35 @@ std::string Json(const MapFigures& figures, const Map& map) {
   return j;
 }
 
+// The CSV header, or one race's line: the table's columns with the home's number, X and Y
+// after its name, then the balance score and what it weighs (the same on every line).
+std::string CsvLine(const MapFigures& figures, const Map& map,
+                    const std::vector<FigureColumn>& columns, int race) {
+  std::vector<std::string> cells;
+  for (const FigureColumn& column : columns) {
+    std::string cell = race == 0 ? std::string(column.key)
+                                 : FigureCellText(figures, map, race, column, false);
+    cells.push_back(cell == "—" ? std::string() : cell);
+    if (column.kind != FigureColumn::Kind::kHome) continue;
+    for (HomeField& field : HomeFields(figures.races[race == 0 ? 0 : race - 1], map)) {
+      cells.push_back(race == 0 ? std::string(field.key) : std::move(field.text));
+    }
+  }
+  if (race == 0) {
+    cells.insert(cells.end(), {"balance_score", "score_by"});
+  } else {
+    cells.push_back(figures.balanceScore ? RealToText(*figures.balanceScore, 2) : "");
+    cells.emplace_back(ScoreByKey(figures.scoreBy));
+  }
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + CsvCell(cells[i]);
+  return line + "\n";
+}
+
 std::string Csv(const MapFigures& figures, const Map& map) {
   const std::vector<FigureColumn> columns = FigureColumns(figures);
   std::string csv;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    csv += (i ? "," : "") + CsvCell(std::string(columns[i].key));
-  }
-  csv += "\n";
-  for (int race = 1; race <= kRaceCount; ++race) {
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string cell = FigureCellText(figures, map, race, columns[i], false);
-      if (cell == "—") cell.clear();
-      csv += (i ? "," : "") + CsvCell(cell);
-    }
-    csv += "\n";
-  }
+  for (int race = 0; race <= kRaceCount; ++race) csv += CsvLine(figures, map, columns, race);
   return csv;
 }
 

@@ -179,7 +179,7 @@ std::string GenerateFooter() {
 struct GenerateTexts {
   CLI::App* command = nullptr;
   std::array<Typed, kSettingsCount> fields;  // by setting::Id
-  Typed settings, seed, threads, out, tries;
+  Typed settings, seed, threads, out, tries, scoreBy;
   bool storeSettings = false, stats = false;
 };
 
@@ -187,8 +187,11 @@ struct GenerateTexts {
 struct StatsTexts {
   CLI::App* command = nullptr;
   std::string report;
-  Typed radius, format;
+  Typed radius, format, scoreBy;
 };
+
+constexpr char kScoreByHelp[] =
+    "What the balance score weighs: value, size or resources (default value)";
 
 void AddValue(CLI::App* to, const std::string& flag, Typed& typed, const char* type,
               const std::string& help) {
@@ -220,6 +223,7 @@ void AddGenerate(CLI::App& app, GenerateTexts& t) {
            "Keep the fairest of N maps, 1 to " + std::to_string(kMaxTries) + " (default 1)");
   generate->add_flag("--stats", t.stats, "Also print the figures of the map written")
       ->disable_flag_override();
+  AddValue(generate, "--score-by", t.scoreBy, "WHAT", kScoreByHelp);
 }
 
 // The subcommand stats with its options, their texts kept in `t`.
@@ -231,6 +235,7 @@ void AddStats(CLI::App& app, StatsTexts& t) {
   AddValue(stats, "--radius", t.radius, "R",
            "Radius around each home (default " + ShortRealText(kDefaultRadius) + ")");
   AddValue(stats, "--format", t.format, "FORMAT", "text, json or csv (default text)");
+  AddValue(stats, "--score-by", t.scoreBy, "WHAT", kScoreByHelp);
 }
 
 // Parses the arguments into the options' texts. A call for help or the version, or a
@@ -291,6 +296,11 @@ void ReadFields(const GenerateTexts& t, FieldOverrides& f, std::optional<UsageEr
   }
 }
 
+Checked<ScoreBy> ScoreByOption(const std::string& option, const std::string& text) {
+  if (const std::optional<ScoreBy> by = ScoreByOfKey(text)) return *by;
+  return RefuseValue(option, text, "is not one of value, size, resources");
+}
+
 // How the run goes: its seed, threads and tries.
 void ReadRunOptions(const GenerateTexts& t, GenerateRequest& request,
                     std::optional<UsageError>& refused) {
@@ -309,6 +319,7 @@ void ReadRunOptions(const GenerateTexts& t, GenerateRequest& request,
         return Count(option, text, 1, kMaxTries);
       },
       request.tries, refused);
+  Field(t.scoreBy, ScoreByOption, request.scoreBy, refused);
 }
 
 // Options that each stand but not together.
@@ -352,6 +363,7 @@ Command ReadStats(const StatsTexts& t) {
   std::optional<UsageError> refused;
   Field(t.radius, NonNegativeReal, request.radius, refused);
   Field(t.format, Format, request.format, refused);
+  Field(t.scoreBy, ScoreByOption, request.scoreBy, refused);
   if (refused) return *refused;
   return request;
 }

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "settings/values.h"
 
 namespace quarnel::cli {
@@ -46,6 +47,7 @@ struct GenerateRequest {
   std::optional<std::string> out;     // absent: <game>.rep in the working folder; "-": stdout
   int tries = 1;
   bool stats = false;  // print the figures of the map written
+  ScoreBy scoreBy = ScoreBy::kValue;  // --score-by: what the tries and the figures weigh
 };
 
 enum class StatsFormat { kText, kJson, kCsv };
@@ -55,6 +57,7 @@ struct StatsRequest {
   std::string report;
   std::optional<double> radius;  // absent: the reader's default
   StatsFormat format = StatsFormat::kText;
+  ScoreBy scoreBy = ScoreBy::kValue;  // --score-by
 };
 
 // A text to print on stdout and exit 0 with (--help, --version).

@@ -4,13 +4,27 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quarnel {
+
+// Thrown by a long step over a map (reading a report, working out its figures) when the
+// stop token it was given asks it to stop: nothing of its work is kept.
+class Cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
+// Throws Cancelled when `stop` asks to stop; cheap enough to call every few thousand items.
+inline void ThrowIfStopped(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw Cancelled();
+}
 
 // The number of races on every map; races are numbered 1 .. kRaceCount (Race001 .. Race012).
 inline constexpr int kRaceCount = 12;

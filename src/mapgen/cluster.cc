@@ -16,23 +16,7 @@ namespace {
 // The list is made room for in one go up to this many lines; a larger cluster grows it.
 constexpr std::int64_t kMaxReservedLines = std::int64_t{1} << 20;
 
-// A band of radii [rmin, rmax) around the cluster centre.
-struct Band {
-  double rmin, rmax;
-};
-
-// An uninhabited kind: its name prefix, its band and the ranges of its size and resources.
-struct PlanetKind {
-  std::string_view prefix;
-  Band band;
-  double size_lo, size_hi;
-  double resources_lo, resources_hi;
-};
-
 enum class Spacing { World, Planet };
-
-// The top of the outermost bands (S and T), and so of every radius a placement draws.
-double MaxBandRadius(double rc) { return rc * 7 / 8; }
 
 // One cluster under construction: its lines, the next number and where it lies; with
 // indexes of the positions of its lines when the spacing tests use them.
@@ -124,7 +108,7 @@ bool AddDaughterWorld(Cluster* cluster, double x, double y) {
 bool MakePlanets(Cluster* cluster, std::int32_t countHW, std::int32_t countDW,
                  const std::int32_t (&uninhabitedCounts)[5]) {
   const double rc = cluster->rc;
-  const Band ring{rc / 4, rc / 2};
+  const Band ring = WorldRing(rc);
   double x = 0, y = 0;
 
   if (countHW > 0) {
@@ -145,18 +129,12 @@ bool MakePlanets(Cluster* cluster, std::int32_t countHW, std::int32_t countDW,
     if (!AddDaughterWorld(cluster, x, y)) return false;
   }
 
-  const PlanetKind kinds[] = {
-      {"S", {rc * 4 / 5, MaxBandRadius(rc)}, 1500, 2500, 0.1, 3},
-      {"B", {rc * 2 / 3, rc * 4 / 5}, 1000, 2000, 1, 10},
-      {"N", {1, rc * 2 / 3}, 1, 1000, 1, 10},
-      {"R", {1, rc / 2}, 1, 500, 5, 25},
-      {"T", {0, MaxBandRadius(rc)}, 0, 10, 0.1, 1},
-  };
+  const std::array<UninhabitedKind, 5> kinds = UninhabitedKinds(rc);
   cluster->worldsPlaced = true;
   const std::string uninhabited_tag = OwnerTag(kUninhabited);
   RandomSource& random = cluster->context.random;
   for (int k = 0; k < 5; ++k) {
-    const PlanetKind& kind = kinds[k];
+    const UninhabitedKind& kind = kinds[k];
     for (std::int32_t i = 0; i < uninhabitedCounts[k]; ++i) {
       PlaceSpaced(cluster, Spacing::Planet, kind.band, &x, &y);
       const double size = RandomReal(random, kind.size_lo, kind.size_hi);
@@ -170,6 +148,20 @@ bool MakePlanets(Cluster* cluster, std::int32_t countHW, std::int32_t countDW,
 }
 
 }  // namespace
+
+double MaxBandRadius(double rc) { return rc * 7 / 8; }
+
+Band WorldRing(double rc) { return {rc / 4, rc / 2}; }
+
+std::array<UninhabitedKind, 5> UninhabitedKinds(double rc) {
+  return {{
+      {"S", {rc * 4 / 5, MaxBandRadius(rc)}, 1500, 2500, 0.1, 3},
+      {"B", {rc * 2 / 3, rc * 4 / 5}, 1000, 2000, 1, 10},
+      {"N", {1, rc * 2 / 3}, 1, 1000, 1, 10},
+      {"R", {1, rc / 2}, 1, 500, 5, 25},
+      {"T", {0, MaxBandRadius(rc)}, 0, 10, 0.1, 1},
+  }};
+}
 
 std::string MakePlanetName(RandomSource& random, std::string_view prefix) {
   const std::string a = IntToPadded(RandomInt(random, 100, 9999), 4, '0');

@@ -1,6 +1,7 @@
 // The cluster generator: one race's worlds and uninhabited planets as tagged planet lines.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,28 @@ inline constexpr double DaughterWorldIndustry = 500.0;
 inline constexpr double DaughterWorldResources = 10.0;
 inline constexpr std::string_view PlanetProduction = "Drive";
 inline constexpr double MinClusterSize = 20.0;
+
+// A band of radii [rmin, rmax) around the cluster centre.
+struct Band {
+  double rmin, rmax;
+};
+
+// An uninhabited kind: its name prefix, its band and the ranges of its size and resources.
+struct UninhabitedKind {
+  std::string_view prefix;
+  Band band;
+  double size_lo, size_hi;
+  double resources_lo, resources_hi;
+};
+
+// The top of the outermost bands (S and T), and so of every radius a placement draws.
+double MaxBandRadius(double rc);
+
+// The ring [rc / 4, rc / 2) of the worlds placed off the centre.
+Band WorldRing(double rc);
+
+// The uninhabited kinds of a cluster of size rc in the order they are placed: S, B, N, R, T.
+std::array<UninhabitedKind, 5> UninhabitedKinds(double rc);
 
 // prefix + "-" + four digits (0100..9998) + "-" + two digits (10..98), drawn from `random`
 // in that order.

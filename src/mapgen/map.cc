@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "mapgen/mirror.h"
 #include "mapgen/random.h"
 #include "mapgen/shuffle.h"
 
@@ -25,8 +26,11 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 // learns of them.
 class ClusterWork {
  public:
-  ClusterWork(const Settings& settings, std::uint64_t seed, const GenerateOptions& options)
-      : settings_(settings),
+  // Makes the clusters of races 1 to `races`.
+  ClusterWork(const Settings& settings, std::uint64_t seed, const GenerateOptions& options,
+              int races)
+      : races_(races),
+        settings_(settings),
         seed_(seed),
         options_(options),
         centres_(ClusterCentres(settings.SizeMap, settings.Rc, settings.Kc)) {}
@@ -59,7 +63,7 @@ class ClusterWork {
   void Work() {
     for (;;) {
       const int race = next_.fetch_add(1);
-      if (race >= kRaces || stop_.load(std::memory_order_relaxed)) break;
+      if (race >= races_ || stop_.load(std::memory_order_relaxed)) break;
       try {
         MakeCluster(race);
       } catch (...) {
@@ -134,6 +138,7 @@ class ClusterWork {
 
   unsigned workers() const { return workerCount_; }
 
+  const int races_;
   const Settings& settings_;
   const std::uint64_t seed_;
   const GenerateOptions& options_;
@@ -201,14 +206,24 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
   map.seed = seed;
   const unsigned threads = ThreadsFor(options.threads);
 
-  ClusterWork work(settings, seed, options);
-  const unsigned clusterThreads = std::min(threads, static_cast<unsigned>(kRaces));
+  // Mirrored: race 1's cluster alone, then the copies of it.
+  const int made = options.mirror ? 1 : kRaces;
+  ClusterWork work(settings, seed, options, made);
+  const unsigned clusterThreads = std::min(threads, static_cast<unsigned>(made));
   work.Run(clusterThreads);
   map.races = work.outcomes();
   const auto cancelled = [&] { return work.stopped() || Cancelled(options.cancel); };
   if (cancelled()) {
     map.cancelled = true;
     return map;
+  }
+  if (options.mirror) {
+    if (!MirrorClusters(ClusterCentres(settings.SizeMap, settings.Rc, settings.Kc), seed,
+                        threads, work.clusters(), map.races, options.cancel)) {
+      map.cancelled = true;
+      return map;
+    }
+    for (int race = 2; race <= kRaces && options.onClusterDone; ++race) options.onClusterDone();
   }
 
   // The clusters' lines, moved in race order into one list.

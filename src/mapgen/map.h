@@ -53,6 +53,9 @@ struct GenerateOptions {
   // When set and true, the generation stops soon (after the current planet of each
   // cluster, or between the steps of the shuffle) and the result is marked cancelled.
   const std::atomic<bool>* cancel = nullptr;
+  // Mirrored clusters: Race001's cluster is made as always, every other race's is a copy
+  // of it turned to face its partner (MirrorClusters), with names of its own.
+  bool mirror = false;
 };
 // The calls of onPlanetsPlaced and onClusterDone are made on the thread that called
 // GenerateMap, one at a time.
@@ -75,8 +78,9 @@ std::array<std::int64_t, kRaces> UnspacedPerRace(const std::array<RaceOutcome, k
 // The map of `settings` (values as read back from the settings file) for `seed`: the twelve
 // clusters, race r drawn from the stream StreamSeed(seed, r) around ClusterCentres, then
 // their lines in race order given keys from the stream StreamSeed(seed, kShuffleStream)
-// (SetRandomKeys), sorted in text order and renumbered. The same settings and seed give the
-// same lines on every thread count.
+// (SetRandomKeys), sorted in text order and renumbered. With options.mirror races 2 to 12
+// are copies of race 1's cluster (their streams draw only the names). The same settings and
+// seed give the same lines on every thread count.
 GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
                          const GenerateOptions& options = {});
 

@@ -59,8 +59,13 @@ double RandomRealFrom(Source& random, double lo, double hi) {
 
 // Seeds. A run has one 64-bit seed. Each of its random streams is an EngineRandom seeded
 // with StreamSeed(seed, stream): stream 0 draws the shuffle keys of the planet list, stream r
-// (1 to 12) the cluster of race r. StreamSeed(seed, i) is output i + 1 of SplitMix64 started
-// at `seed`:
+// (1 to 12) the cluster of race r. A cluster's stream draws planet by planet, in the order
+// of its lines: the placement's attempts (each an angle, then a radius), then the size and
+// the resources (uninhabited kinds only), then the name's four-digit and two-digit numbers.
+// In a mirrored map (GenerateOptions::mirror) race 1's stream draws as always and the
+// stream of each other race draws only names: the two numbers of each planet's name, in the
+// order of race 1's lines. StreamSeed(seed, i) is output i + 1 of SplitMix64 started at
+// `seed`:
 //   z = seed + (i + 1) * 0x9E3779B97F4A7C15              (mod 2^64)
 //   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9
 //   z = (z ^ (z >> 27)) * 0x94D049BB133111EB

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -141,6 +142,7 @@ QVariant FiguresModel::data(const QModelIndex& index, int role) const {
           return race;
         case FigureColumn::Kind::kHome:
         case FigureColumn::Kind::kNearestRace:
+        case FigureColumn::Kind::kNearestRivalRace:
           return Utf8(FigureCellText(figures_, *map_, race, column, false));
         case FigureColumn::Kind::kFigure:
           if (const auto v = FigureValue(figures_.races[race - 1], column.figure)) return *v;
@@ -219,6 +221,25 @@ void FiguresTable::BuildControls() {
     if (!filling_) emit RadiusChanged(value);
   });
 
+  auto* scoreByLabel = new QLabel(QString::fromUtf8("Оценка по:"), this);
+  scoreByBox_ = new QComboBox(this);
+  scoreByBox_->setObjectName(QStringLiteral("ScoreByBox"));
+  scoreByBox_->setAccessibleName(QString::fromUtf8("Оценка баланса по"));
+  scoreByBox_->setAccessibleDescription(QString::fromUtf8(
+      "Что сравнивает оценка баланса: ценность (размер × ресурсы), размер или ресурсы "
+      "планет, доставшихся каждой расе"));
+  for (const ScoreBy by : {ScoreBy::kValue, ScoreBy::kSize, ScoreBy::kResources}) {
+    scoreByBox_->addItem(Utf8(ScoreByTitle(by)), static_cast<int>(by));
+  }
+  scoreByLabel->setBuddy(scoreByBox_);
+  connect(scoreByBox_, &QComboBox::currentIndexChanged, this, [this] {
+    const ScoreBy by = CurrentScoreBy();
+    figures_.scoreBy = by;
+    figures_.balanceScore = BalanceScore(figures_, by);
+    ShowCounts();
+    emit ScoreByChanged(by);
+  });
+
   // Rows as high as their text, so that the twelve races fit in little room.
   for (QTableView* table : {raceTable_, spreadTable_}) {
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
@@ -239,6 +260,8 @@ void FiguresTable::BuildControls() {
   auto* radiusRow = new QHBoxLayout;
   radiusRow->addWidget(radiusLabel);
   radiusRow->addWidget(radiusBox_);
+  radiusRow->addWidget(scoreByLabel);
+  radiusRow->addWidget(scoreByBox_);
   radiusRow->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -247,17 +270,25 @@ void FiguresTable::BuildControls() {
   layout->addWidget(spreadTable_, 1);
   layout->addWidget(unspacedLabel_);
   layout->addWidget(countsLabel_);
-  setTabOrder(radiusBox_, raceTable_);
+  setTabOrder(radiusBox_, scoreByBox_);
+  setTabOrder(scoreByBox_, raceTable_);
   setTabOrder(raceTable_, spreadTable_);
+}
+
+ScoreBy FiguresTable::CurrentScoreBy() const {
+  return static_cast<ScoreBy>(scoreByBox_->currentData().toInt());
 }
 
 void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures) {
   map_ = std::move(map);
   figures_ = std::move(figures);
+  figures_.scoreBy = CurrentScoreBy();
+  figures_.balanceScore = BalanceScore(figures_, figures_.scoreBy);
   model_->SetFigures(map_, figures_);
   filling_ = true;
   radiusBox_->setValue(figures_.radius);
   radiusBox_->setEnabled(map_ && !map_->clusterSize);
+  scoreByBox_->setEnabled(map_ != nullptr);
   filling_ = false;
   raceTable_->resizeColumnsToContents();
   ShowSpreads();
@@ -272,6 +303,7 @@ void FiguresTable::Clear() {
   countsLabel_->setText(QString::fromUtf8("Карты нет."));
   unspacedLabel_->hide();
   radiusBox_->setEnabled(false);
+  scoreByBox_->setEnabled(false);
 }
 
 void FiguresTable::ShowSpreads() {

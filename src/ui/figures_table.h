@@ -11,6 +11,7 @@
 #include "analysis/analysis.h"
 #include "analysis/figures_text.h"
 
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QSortFilterProxyModel;
@@ -45,7 +46,8 @@ class FiguresModel : public QAbstractTableModel {
 };
 
 // The figures panel: the race table, the spread table under it, the map-wide counts, the
-// count of placements that kept no spacing (shown only when there are any) and the radius R.
+// count of placements that kept no spacing (shown only when there are any), the radius R
+// and what the balance score weighs (the credited value, size or resources).
 // Ctrl+C in a table copies its selected cells, or everything when nothing is selected, as
 // tab-separated text.
 class FiguresTable : public QWidget {
@@ -55,7 +57,8 @@ class FiguresTable : public QWidget {
   explicit FiguresTable(QWidget* parent = nullptr);
 
   // Shows the figures of the map. The radius box shows figures.radius; the user can change
-  // it only for a map read from disk (a run's R is its cluster size).
+  // it only for a map read from disk (a run's R is its cluster size). The balance score is
+  // the one by the score box's choice, whatever figures.scoreBy says.
   void SetFigures(std::shared_ptr<const Map> map, MapFigures figures);
   void Clear();
 
@@ -70,12 +73,20 @@ class FiguresTable : public QWidget {
   QLabel* CountsLabel() const { return countsLabel_; }
   QLabel* UnspacedLabel() const { return unspacedLabel_; }
   QDoubleSpinBox* RadiusBox() const { return radiusBox_; }
+  QComboBox* ScoreByBox() const { return scoreByBox_; }
+  // What the balance score weighs now: the score box's choice.
+  ScoreBy CurrentScoreBy() const;
+  // The figures in view (with the balance score by CurrentScoreBy()).
+  const MapFigures& Figures() const { return figures_; }
   const FiguresModel* Model() const { return model_; }
 
  signals:
   // The user has set another radius R (for a map read from disk); the figures are to be
   // worked out again and given back with SetFigures.
   void RadiusChanged(double radius);
+  // The user has chosen what the balance score weighs; the score in view is already the new
+  // one.
+  void ScoreByChanged(ScoreBy by);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +104,7 @@ class FiguresTable : public QWidget {
   QLabel* countsLabel_;
   QLabel* unspacedLabel_;
   QDoubleSpinBox* radiusBox_;
+  QComboBox* scoreByBox_;
   std::shared_ptr<const Map> map_;
   MapFigures figures_;
   bool filling_ = false;

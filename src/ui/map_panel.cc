@@ -1,5 +1,6 @@
 #include "ui/map_panel.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -163,7 +164,8 @@ void MapPanel::BuildControls() {
 
 std::vector<QWidget*> MapPanel::TabOrder() const {
   return {openButton_,           saveButton_,           view_,
-          figures_->RadiusBox(), figures_->RaceTable(), figures_->SpreadTable()};
+          figures_->RadiusBox(), figures_->ScoreByBox(), figures_->RaceTable(),
+          figures_->SpreadTable()};
 }
 
 void MapPanel::ShowRun(RunMap run) {

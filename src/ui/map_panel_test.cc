@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
@@ -411,13 +412,14 @@ TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
   MapPanel panel(nullptr, &dialogs);
   for (const QWidget* control : std::initializer_list<const QWidget*>{
            panel.OpenButton(), panel.SaveButton(), panel.Status(), panel.View(),
-           panel.Figures()->RadiusBox(), panel.Figures()->RaceTable(),
-           panel.Figures()->SpreadTable()}) {
+           panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
+           panel.Figures()->RaceTable(), panel.Figures()->SpreadTable()}) {
     EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
   }
   EXPECT_THAT(panel.TabOrder(),
               ::testing::ElementsAre(panel.OpenButton(), panel.SaveButton(), panel.View(),
-                                     panel.Figures()->RadiusBox(), panel.Figures()->RaceTable(),
+                                     panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
+                                     panel.Figures()->RaceTable(),
                                      panel.Figures()->SpreadTable()));
   // The view and the figures share a splitter the user can drag.
   const auto* splitter = qobject_cast<QSplitter*>(panel.Figures()->parentWidget());

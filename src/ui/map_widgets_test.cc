@@ -1,6 +1,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
@@ -322,6 +323,32 @@ TEST(FiguresTableTest, RunMapShowsUnspacedPlacementsAndKeepsItsRadius) {
   table.RadiusBox()->setValue(30);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].toDouble(), 30);
+}
+
+TEST(FiguresTableTest, TheScoreBoxChoosesWhatTheBalanceScoreWeighs) {
+  // Race001 and Race002 are credited the same value (20) from sizes 10 and 20.
+  auto map = std::make_shared<Map>();
+  AddPlanet(*map, 1, "HW-1", 0, 0);
+  AddPlanet(*map, 2, "HW-2", 100, 0);
+  AddPlanet(*map, 0, "S-1", 1, 0, 10, 2);
+  AddPlanet(*map, 0, "S-2", 99, 0, 20, 1);
+  FiguresTable table;
+  QSignalSpy changed(&table, &FiguresTable::ScoreByChanged);
+  table.SetFigures(map, ComputeFigures(*map, 25));
+  EXPECT_FALSE(table.ScoreByBox()->accessibleName().isEmpty());
+  const QString score = QString::fromUtf8("Оценка баланса (0 — поровну, меньше — честнее): ");
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "0.0;")) << table.CountsLabel()->text().toStdString();
+
+  table.ScoreByBox()->setCurrentIndex(table.ScoreByBox()->findText(QString::fromUtf8("размер")));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<ScoreBy>(), ScoreBy::kSize);
+  EXPECT_EQ(table.Figures().balanceScore, 50.0);
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0;"));
+  EXPECT_TRUE(table.CountsLabel()->text().contains(QString::fromUtf8("Оценка по: размер")));
+  // New figures keep the choice.
+  table.SetFigures(map, ComputeFigures(*map, 25));
+  EXPECT_EQ(table.Figures().scoreBy, ScoreBy::kSize);
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0;"));
 }
 
 }  // namespace
