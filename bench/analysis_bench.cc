@@ -140,7 +140,7 @@ int Main(int argc, char** argv) {
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 
     Map read;
-    const double readSeconds = BestSeconds(repeat, [&] { read = *ReadReportFile(path).map; });
+    const double readSeconds = BestSeconds(repeat, [&] { read = ReadReportFile(path); });
     Map fromRun;
     const double runSeconds =
         BestSeconds(repeat, [&] { fromRun = MapFromRun(planets, c.size, c.rc); });

@@ -18,14 +18,15 @@ run_packages=(
   libcli11-dev
 )
 # The second compiler with its sanitizer and fuzzer runtimes, GoogleTest, locales with a
-# decimal comma, the checkers of the installed desktop files, and what the Debian package
-# is made with (dpkg-shlibdeps, file), and groff for the check of the manual page.
+# decimal comma, the checkers of the installed desktop files, what the Debian package is
+# made with (dpkg-shlibdeps, file) and checked with (lintian), and groff for the check of the
+# manual pages.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   locales groff-base
   desktop-file-utils appstream
-  dpkg-dev file
+  dpkg-dev file lintian
 )
 # A virtual X server and ImageMagick for the window's picture, rsvg-convert for the icons.
 picture_packages=(

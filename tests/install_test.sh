@@ -57,7 +57,11 @@ grep -q '^Exec=quarnel$' "$prefix/share/applications/$id.desktop" || fail "Exec 
 grep -q "^Icon=$id\$" "$prefix/share/applications/$id.desktop" || fail "Icon is not $id"
 grep -q '<project_license>MIT</project_license>' "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the AppStream file does not name the licence"
+grep -q '<screenshot type="default">' "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the AppStream file has no screenshot"
 grep -q '^MIT License$' "$prefix/share/doc/quarnel/LICENSE" || fail "LICENSE is not MIT"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  "$prefix/share/doc/quarnel/copyright" || fail "copyright is not in Debian's format"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||

@@ -4,13 +4,13 @@
 #include <exception>
 #include <limits>
 #include <istream>
-#include <system_error>
 #include <optional>
 #include <variant>
 
 #include "analysis/analysis.h"
 #include "cli/edit_command.h"
 #include "cli/figures_output.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "map/map.h"
@@ -37,11 +37,20 @@ Settings WithOverrides(Settings s, const FieldOverrides& f) {
   return s;
 }
 
-// Writes the report to stdout, each line followed by CR LF; false when the stream fails.
-bool WriteReportTo(std::ostream& out, const PackedLines& report) {
+// Throws FileError kWriteFailed for standard output when `out` has failed, with the reason
+// of the last call of the system that failed since errno was cleared (none when none did).
+void CheckStandardOutput(std::ostream& out) {
+  if (out) return;
+  throw FileError(FileFailure::kWriteFailed, "standard output",
+                  errno != 0 ? SystemReason(errno) : std::string());
+}
+
+// Writes the report to stdout, each line followed by CR LF. Throws as CheckStandardOutput.
+void WriteReportTo(std::ostream& out, const PackedLines& report) {
+  errno = 0;
   for (const auto& line : report) out << line << "\r\n";
   out.flush();
-  return static_cast<bool>(out);
+  CheckStandardOutput(out);
 }
 
 // The figures of a generated map (R = the run's cluster size).
@@ -63,14 +72,12 @@ std::string ScoreText(const std::optional<double>& score) {
 
 // The settings a generate starts from: the --settings file's or the defaults, with the
 // options over them and a blank name made the window's.
-std::optional<Settings> EnteredSettings(const GenerateRequest& request, Environment& env,
-                                        const std::string& settingsPath) {
+Settings EnteredSettings(const GenerateRequest& request, Environment& env,
+                         const std::string& settingsPath) {
   Settings entered;
   if (request.settingsFile) {
-    if (!request.storeSettings && !ReadFile(settingsPath, kMaxIniFileBytes, env.files)) {
-      env.err << "Cannot read " << settingsPath << "\n";
-      return std::nullopt;
-    }
+    // A settings file only read must be there to be read (FileError kCannotRead).
+    if (!request.storeSettings) ReadFile(settingsPath, kMaxIniFileBytes, env.files);
     entered = LoadSettingsFile(settingsPath, env.files);
   }
   entered = WithOverrides(entered, request.fields);
@@ -122,13 +129,12 @@ GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
 int Generate(const GenerateRequest& request, Environment& env) {
   const std::string settingsPath =
       request.settingsFile ? Absolute(env, *request.settingsFile) : std::string();
-  const std::optional<Settings> entered = EnteredSettings(request, env, settingsPath);
-  if (!entered) return kExitFileError;
+  const Settings entered = EnteredSettings(request, env, settingsPath);
   // With the report on stdout, everything else goes to stderr.
   std::ostream& results = request.out == "-" ? env.err : env.out;
 
   RunRequest run;
-  run.entered = *entered;
+  run.entered = entered;
   run.seed = request.seed ? *request.seed : env.freshSeed();
   // The values as the settings file gives them back, through the file itself only when it is
   // to be written.
@@ -137,68 +143,56 @@ int Generate(const GenerateRequest& request, Environment& env) {
   if (request.out && run.saveReport) run.reportFile = Absolute(env, *request.out);
   run.reportFolder = env.workingFolder;
   std::optional<Judged> best;
-  try {
-    RunOptions options;
-    options.threads = request.threads;
-    const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
-      return FairestOfTries(request, env, results, s, run.seed, best);
-    });
-    if (!run.saveReport) {
-      if (!WriteReportTo(env.out, outcome.lists.report)) {
-        env.err << "Stream write error\n";
-        return kExitFileError;
-      }
-      env.err << "Seed: " << outcome.seed << "\n";
-      return kExitOk;
-    }
-    env.out << outcome.confirmation << "\n"
-            << "Seed: " << outcome.seed << "\n";
-    if (request.stats) {
-      env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
-    }
+  RunOptions options;
+  options.threads = request.threads;
+  const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
+    return FairestOfTries(request, env, results, s, run.seed, best);
+  });
+  if (!run.saveReport) {
+    WriteReportTo(env.out, outcome.lists.report);
+    env.err << "Seed: " << outcome.seed << "\n";
     return kExitOk;
-  } catch (const FileError& e) {
-    env.err << e.what() << "\n";
-    return kExitFileError;
-  } catch (const RunError& e) {
-    env.err << e.what() << "\n";
-    return kExitPlanetLimit;
   }
+  env.out << outcome.confirmation << "\n"
+          << "Seed: " << outcome.seed << "\n";
+  if (request.stats) {
+    env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);
+  }
+  return kExitOk;
 }
 
 // The map of a report on standard input, read as a report file is (at most
 // kMaxReportBytes).
-MapFileResult ReadReportInput(Environment& env) {
+// Throws FileError kCannotRead of standard input.
+Map ReadReportInput(Environment& env) {
   std::string bytes;
   if (env.in) {
+    errno = 0;
     char chunk[1 << 16];
     while (bytes.size() <= kMaxReportBytes && env.in->read(chunk, sizeof chunk).gcount() > 0) {
       bytes.append(chunk, static_cast<std::size_t>(env.in->gcount()));
     }
-    if (env.in->bad()) return {std::nullopt, "Cannot read standard input"};
+    if (env.in->bad()) {
+      throw FileError(FileFailure::kCannotRead, "standard input",
+                      errno != 0 ? SystemReason(errno) : std::string());
+    }
   }
   if (bytes.size() > kMaxReportBytes) {
-    return {std::nullopt, "Cannot read standard input: more than " +
-                              std::to_string(kMaxReportBytes >> 20) + " MiB"};
+    throw FileError(FileFailure::kCannotRead, "standard input",
+                    "larger than " + std::to_string(kMaxReportBytes >> 20) + " MiB");
   }
-  return {ParseReport(bytes), ""};
+  return ParseReport(bytes);
 }
 
 int Stats(const StatsRequest& request, Environment& env) {
-  const MapFileResult read = request.report == "-"
-                                 ? ReadReportInput(env)
-                                 : ReadReportFile(Absolute(env, request.report), env.files);
-  if (!read.map) {
-    env.err << read.error << "\n";
-    return kExitFileError;
-  }
+  const Map map = request.report == "-"
+                      ? ReadReportInput(env)
+                      : ReadReportFile(Absolute(env, request.report), env.files);
   const MapFigures figures =
-      ComputeFigures(*read.map, request.radius.value_or(DefaultRadius(*read.map)), request.scoreBy);
-  env.out << FormatFigures(figures, *read.map, request.format) << std::flush;
-  if (!env.out) {
-    env.err << "Stream write error\n";
-    return kExitFileError;
-  }
+      ComputeFigures(map, request.radius.value_or(DefaultRadius(map)), request.scoreBy);
+  errno = 0;
+  env.out << FormatFigures(figures, map, request.format) << std::flush;
+  CheckStandardOutput(env.out);
   return kExitOk;
 }
 
@@ -208,10 +202,11 @@ int AfterOutput(int code, Environment& env) {
   errno = 0;
   env.out.flush();
   if (env.out || code != kExitOk) return code;
-  const int reason = errno;
-  env.err << "Cannot write to standard output"
-          << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string())
-          << "\n";
+  try {
+    CheckStandardOutput(env.out);
+  } catch (const FileError& e) {
+    env.err << ErrorLine(e) << "\n";
+  }
   return kExitFileError;
 }
 
@@ -235,8 +230,11 @@ int RunCommand(const std::vector<std::string>& args, Environment& env) {
       return Generate(*generate, env);
     }
     return Stats(std::get<StatsRequest>(command), env);
+  } catch (const RunError& e) {
+    env.err << ErrorLine(e) << "\n";
+    return kExitPlanetLimit;
   } catch (const std::exception& e) {
-    env.err << "quarnel-cli: " << e.what() << "\n";
+    env.err << ErrorLine(e) << "\n";
     return kExitFileError;
   }
 }

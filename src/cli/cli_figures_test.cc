@@ -1,6 +1,7 @@
 // generate --tries and --stats, and the stats command.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -288,7 +289,7 @@ TEST(CliTest, StatsJsonOfOddReportsParses) {
   const CliResult missing = RunIn(dir.Folder(), {"stats", "none.rep"});
   EXPECT_EQ(missing.exit, kExitFileError);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "Не удалось открыть файл " + dir.Path("none.rep") + "\n");
+  EXPECT_EQ(missing.err, "Cannot read " + dir.Path("none.rep") + ": " + SystemReason(ENOENT) + "\n");
 }
 
 // Two homes and three uninhabited planets: Race001 is credited 2 × 3 + 1 × 1 (size 3,

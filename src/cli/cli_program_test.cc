@@ -79,12 +79,13 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
   const Finished limit = RunProgram(dir, {"generate", "--trash", "90000"});
   EXPECT_EQ(limit.exit, 3);
   EXPECT_EQ(limit.out, "");
-  EXPECT_TRUE(limit.err.starts_with("Слишком много планет: ")) << limit.err;
+  EXPECT_TRUE(limit.err.starts_with("Too many planets: ")) << limit.err;
 
   const Finished unwritable = RunProgram(dir, {"generate", "--out", "no/such/folder.rep"});
   EXPECT_EQ(unwritable.exit, 1);
   EXPECT_EQ(unwritable.out, "");
-  EXPECT_EQ(unwritable.err, "Cannot create file " + dir.Folder() + "no/such/folder.rep\n");
+  EXPECT_EQ(unwritable.err, "Cannot create file " + dir.Folder() +
+                                "no/such/folder.rep: No such file or directory\n");
 
   const Finished figures = RunProgram(dir, {"stats", "Kesmor1.rep", "--format", "csv"});
   EXPECT_EQ(figures.exit, 0);
@@ -94,12 +95,12 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
   const Finished noReport = RunProgram(dir, {"stats", "none.rep"});
   EXPECT_EQ(noReport.exit, 1);
   EXPECT_EQ(noReport.out, "");
-  EXPECT_EQ(noReport.err, "Не удалось открыть файл " + dir.Folder() + "none.rep\n");
+  EXPECT_EQ(noReport.err, "Cannot read " + dir.Folder() + "none.rep: No such file or directory\n");
 
   // The result lines lost on a full disk: the report is written, the command still fails.
   const Finished full = RunProgram(dir, {"generate", "--out", "full.rep"}, "/dev/full");
   EXPECT_EQ(full.exit, 1);
-  EXPECT_EQ(full.err, "Cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(full.err, "Stream write error: standard output: No space left on device\n");
 
   const Finished version = RunProgram(dir, {"--version"});
   EXPECT_EQ(version.exit, 0);

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -42,10 +43,22 @@ using testing::Joined;
 using testing::kFreshSeed;
 using testing::RunIn;
 
-// text with "{dir}" (where it stands) replaced by the folder.
-std::string WithDir(std::string text, const std::string& folder) {
-  if (const auto at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, folder);
+// text with every `mark` replaced by `by`.
+std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
+    text.replace(at, mark.size(), by);
+  }
   return text;
+}
+
+// text with "{dir}" replaced by the folder.
+std::string WithDir(const std::string& text, const std::string& folder) {
+  return Replaced(text, "{dir}", folder);
+}
+
+// text with "{reason}" replaced by the reason.
+std::string WithReason(const std::string& text, const std::string& reason) {
+  return Replaced(text, "{reason}", reason);
 }
 
 // The report of the window's run with these fields and seed, made in a folder of its own.
@@ -232,7 +245,7 @@ TEST(CliTest, SameSeedSameBytesAsTheWindowsRun) {
   }
 }
 
-TEST(CliTest, PlanetLimitGivesTheWindowsTextAndWritesNothing) {
+TEST(CliTest, PlanetLimitIsSaidInEnglishAndWritesNothing) {
   TempDir dir;
   WriteBytes(dir.Path("game.ini"), "[Tavi-10]\r\nCountT=5\r\n");
   // 12 × (83,333 + 2 + 1 + 2 + 3 + 2 + 5) planets.
@@ -241,8 +254,7 @@ TEST(CliTest, PlanetLimitGivesTheWindowsTextAndWritesNothing) {
   EXPECT_EQ(r.exit, kExitPlanetLimit);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "Слишком много планет: 1000176 (не больше 1000000). Уменьшите количество "
-            "планет на расу.\n");
+            "Too many planets: 1000176 (at most 1000000). Lower the planet counts per race.\n");
   EXPECT_EQ(dir.Listing(), "game.ini\n");
   EXPECT_EQ(ReadBytes(dir.Path("game.ini")), "[Tavi-10]\r\nCountT=5\r\n");
 }
@@ -276,7 +288,7 @@ TEST(CliTest, SettingsFileIsReadAndWrittenOnlyWhenAsked) {
   // A settings file that is not there: refused unless it is to be written.
   r = RunIn(dir.Folder(), {"generate", "--settings", "none.ini"});
   EXPECT_EQ(r.exit, kExitFileError);
-  EXPECT_EQ(r.err, "Cannot read " + dir.Path("none.ini") + "\n");
+  EXPECT_EQ(r.err, "Cannot read " + dir.Path("none.ini") + ": " + SystemReason(ENOENT) + "\n");
   EXPECT_EQ(dir.Listing(), "a.rep\nb.rep\ngame.ini\n");
   r = RunIn(dir.Folder(), {"generate", "--settings", "new.ini", "--store-settings"});
   EXPECT_EQ(r.exit, 0) << r.err;
@@ -300,7 +312,7 @@ TEST(CliTest, StdoutThatFailsIsAStreamWriteError) {
   out.setstate(std::ios::badbit);
   Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
   EXPECT_EQ(RunCommandLine({"generate", "--out", "-"}, env), kExitFileError);
-  EXPECT_EQ(err.str(), "Stream write error\n");
+  EXPECT_EQ(err.str(), "Stream write error: standard output\n");
 }
 
 // A standard output that takes what fits its buffer and fails when it is flushed, as a file
@@ -349,13 +361,13 @@ TEST(CliTest, FailedWritesEndWithTheProgramsMessageAndLoseNothing) {
     std::string err;  // with {dir} for the folder
   } cases[] = {
       {"settings not writable", FaultsWith([](FileFaults& f) { f.fail_create = true; }), true,
-       "Unable to write to {dir}game.ini\n"},
+       "Unable to write to {dir}game.ini: {reason}\n"},
       {"report not creatable", FaultsWith([](FileFaults& f) { f.fail_create = true; }), false,
-       "Cannot create file {dir}Kesmor1.rep\n"},
+       "Cannot create file {dir}Kesmor1.rep: {reason}\n"},
       {"report write fails", FaultsWith([](FileFaults& f) { f.fail_write_at = 100; }), false,
-       "Stream write error\n"},
+       "Stream write error: {dir}Kesmor1.rep: {reason}\n"},
       {"report rename fails", FaultsWith([](FileFaults& f) { f.fail_rename = true; }), false,
-       "Stream write error\n"},
+       "Stream write error: {dir}Kesmor1.rep: {reason}\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,7 +380,7 @@ TEST(CliTest, FailedWritesEndWithTheProgramsMessageAndLoseNothing) {
     const CliResult r = RunIn(dir.Folder(), args, false, files);
     EXPECT_EQ(r.exit, kExitFileError);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, WithDir(c.err, dir.Folder()));
+    EXPECT_EQ(r.err, WithReason(WithDir(c.err, dir.Folder()), quarnel::testing::InjectedReason()));
     EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), olderReport);
     EXPECT_EQ(ReadBytes(dir.Path("game.ini")), olderSettings);
     EXPECT_EQ(dir.Listing(), "Kesmor1.rep\ngame.ini\n");
@@ -382,8 +394,10 @@ TEST(CliTest, FullOrReadOnlyFolderKeepsTheOlderReport) {
     std::string err;    // with {dir} for the folder
     std::string files;  // what the folder holds afterwards
   } cases[] = {
-      {"full", false, "Stream write error\n", "Kesmor1.rep\nfiller\n"},
-      {"read-only", true, "Cannot create file {dir}Kesmor1.rep\n", "Kesmor1.rep\n"},
+      {"full", false, "Stream write error: {dir}Kesmor1.rep: " + SystemReason(ENOSPC) + "\n",
+       "Kesmor1.rep\nfiller\n"},
+      {"read-only", true, "Cannot create file {dir}Kesmor1.rep: " + SystemReason(EROFS) + "\n",
+       "Kesmor1.rep\n"},
   };
   const std::string older = "Orbivex Older FULL Report Turn 0 \r\n\r\nolder lines\r\n";
   for (const auto& c : cases) {

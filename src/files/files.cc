@@ -66,16 +66,38 @@ class Fd {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+// Writes all of bytes: 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return 0;
+}
+
+[[noreturn]] void Fail(FileFailure failure, const std::string& path, std::string reason) {
+  throw FileError(failure, path, std::move(reason));
+}
+
+// Why a file of this type is not read or replaced.
+std::string NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemReason(EISDIR);
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+std::string TooLargeReason(std::uint64_t limit) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (limit >= kMiB && limit % kMiB == 0) {
+    return "larger than " + std::to_string(limit / kMiB) + " MiB";
+  }
+  return "larger than " + std::to_string(limit) + " bytes";
 }
 
 void SyncFolder(const std::string& folder) {
@@ -94,24 +116,28 @@ int TryLock(int fd) {
 
 class DiskTemporaryFile : public TemporaryFile {
  public:
-  DiskTemporaryFile(int fd, std::string path, std::string target)
-      : fd_(fd), path_(std::move(path)), target_(std::move(target)) {}
+  // shown: the path the caller asked to replace, which errors name.
+  DiskTemporaryFile(int fd, std::string path, std::string target, std::string shown)
+      : fd_(fd), path_(std::move(path)), target_(std::move(target)), shown_(std::move(shown)) {}
   ~DiskTemporaryFile() override {
     if (fd_.valid()) Discard();
   }
 
-  bool Write(std::string_view bytes) override { return WriteAll(fd_.get(), bytes); }
+  void Write(std::string_view bytes) override {
+    if (const int error = WriteAll(fd_.get(), bytes)) Failed(error);
+  }
 
-  bool Sync() override { return ::fsync(fd_.get()) == 0; }
+  void Sync() override {
+    if (::fsync(fd_.get()) != 0) Failed(errno);
+  }
 
-  bool Commit() override {
+  void Commit() override {
     // Renamed while still locked, so that no clean-up can take it between close and rename.
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return false;
+    if (::rename(path_.c_str(), target_.c_str()) != 0) Failed(errno);
     // The content is on disk already (Sync), so an error on closing loses nothing.
     fd_.Reset();
     // Make the rename itself durable; a failure here loses nothing that was there before.
     SyncFolder(FolderOf(target_));
-    return true;
   }
 
   void Discard() override {
@@ -121,9 +147,14 @@ class DiskTemporaryFile : public TemporaryFile {
   }
 
  private:
+  [[noreturn]] void Failed(int error) const {
+    Fail(FileFailure::kWriteFailed, shown_, SystemReason(error));
+  }
+
   Fd fd_;
   std::string path_;
   std::string target_;
+  std::string shown_;
 };
 
 class DiskFolderLock : public FolderLock {
@@ -134,13 +165,31 @@ class DiskFolderLock : public FolderLock {
   Fd fd_;  // closing it releases the lock
 };
 
-// Where a replacement of `path` really lands: the target of a symbolic link, else path.
-std::string ResolveTarget(const std::string& path) {
+// Where a replacement of `path` really lands: path itself, or the file a symbolic link there
+// leads to. The link is followed only as far as the kernel lets this process open it for
+// writing (without creating or truncating anything), so that its checks of links (such as
+// fs.protected_symlinks in a sticky folder) hold for the rename as they would for a write.
+// The target is what that open reached; a device or a FIFO is looked at, never opened.
+std::string ReplacedTarget(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  const auto fail = [&path](std::string reason) {
+    Fail(FileFailure::kCannotCreate, path, std::move(reason));
+  };
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) {
+    if (errno == ENOENT) fail(SystemReason(ENOENT) + " (the link leads to no file)");
+    fail(SystemReason(errno));
   }
+  if (!S_ISREG(target.st_mode)) fail(NotRegularReason(target.st_mode));
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) fail(SystemReason(errno));
+  char resolved[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  const ssize_t n = ::readlink(self.c_str(), resolved, sizeof resolved - 1);
+  if (n > 0 && resolved[0] == '/') return std::string(resolved, static_cast<std::size_t>(n));
+  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  fail(SystemReason(errno));
   return path;
 }
 
@@ -155,18 +204,17 @@ bool NameTooLong(const std::string& folder, const std::string& name) {
   return limit > 0 && name.size() > static_cast<std::size_t>(limit);
 }
 
-// Writes into a temporary file through a buffer; remembers the first failure.
+// Writes into a temporary file through a buffer; a failed write throws out of Write.
 class BufferedSink : public FileSink {
  public:
   explicit BufferedSink(TemporaryFile& file) : file_(file) { buffer_.reserve(kBufferSize); }
 
   void Write(std::string_view bytes) override {
-    if (failed_) return;
+    if (abandoned_) return;
     if (buffer_.size() + bytes.size() > kBufferSize) {
       Flush();
-      if (failed_) return;
       if (bytes.size() >= kBufferSize) {
-        failed_ = !file_.Write(bytes);
+        file_.Write(bytes);
         return;
       }
     }
@@ -174,15 +222,16 @@ class BufferedSink : public FileSink {
   }
 
   void Abandon() override {
-    failed_ = true;
+    abandoned_ = true;
     buffer_.clear();
   }
 
-  // Writes out what is buffered; returns false when anything failed.
-  bool Flush() {
-    if (!failed_ && !buffer_.empty()) failed_ = !file_.Write(buffer_);
+  bool abandoned() const { return abandoned_; }
+
+  // Writes out what is buffered.
+  void Flush() {
+    if (!buffer_.empty()) file_.Write(buffer_);
     buffer_.clear();
-    return !failed_;
   }
 
  private:
@@ -190,10 +239,36 @@ class BufferedSink : public FileSink {
 
   TemporaryFile& file_;
   std::string buffer_;
-  bool failed_ = false;
+  bool abandoned_ = false;
 };
 
 }  // namespace
+
+std::string FileFailureText(FileFailure failure, const std::string& path) {
+  switch (failure) {
+    case FileFailure::kCannotRead:
+      return "Cannot read " + path;
+    case FileFailure::kCannotCreate:
+      return "Cannot create file " + path;
+    case FileFailure::kWriteFailed:
+      return "Stream write error";
+    case FileFailure::kUnableToWrite:
+      return "Unable to write to " + path;
+  }
+  return "Cannot read " + path;
+}
+
+FileError::FileError(FileFailure failure, std::string path, std::string reason)
+    : Error(FileFailureText(failure, path)),
+      failure_(failure),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+std::string SystemReason(int error) {
+  // strerror_r of the GNU C library: the text, in buf or in its own storage.
+  char buf[256];
+  return ::strerror_r(error, buf, sizeof buf);
+}
 
 bool IsTemporaryName(std::string_view name) {
   if (name.size() != kTemporaryPrefix.size() + 6 || !name.starts_with(kTemporaryPrefix)) {
@@ -206,17 +281,20 @@ bool IsTemporaryName(std::string_view name) {
   return true;
 }
 
-std::optional<std::string> DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
+std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
+  const auto fail = [&path](std::string reason) {
+    Fail(FileFailure::kCannotRead, path, std::move(reason));
+  };
   // The type is looked at before opening, so that no device is even opened, and again on
   // the open file, which is what is read. Opening without blocking keeps a FIFO from
   // waiting for a writer.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0) fail(SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) fail(NotRegularReason(st.st_mode));
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > limit) {
-    return std::nullopt;
-  }
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) fail(SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) fail(NotRegularReason(st.st_mode));
+  if (static_cast<std::uint64_t>(st.st_size) > limit) fail(TooLargeReason(limit));
   std::string content;
   content.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
@@ -225,10 +303,10 @@ std::optional<std::string> DiskFileSystem::Read(const std::string& path, std::ui
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      fail(SystemReason(errno));
     }
     // The file may have grown since fstat.
-    if (content.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
+    if (content.size() + static_cast<std::size_t>(n) > limit) fail(TooLargeReason(limit));
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;
@@ -240,37 +318,43 @@ bool DiskFileSystem::Exists(const std::string& path) {
 }
 
 std::unique_ptr<TemporaryFile> DiskFileSystem::CreateReplacement(const std::string& path) {
-  const std::string target = ResolveTarget(path);
+  const auto fail = [&path](std::string reason) {
+    Fail(FileFailure::kCannotCreate, path, std::move(reason));
+  };
+  const std::string target = ReplacedTarget(path);
   const std::string folder = FolderOf(target);
   RemoveStaleTemporaries(folder);
-  if (NameTooLong(folder, BaseNameOf(target))) return nullptr;
+  if (NameTooLong(folder, BaseNameOf(target))) fail(SystemReason(ENAMETOOLONG));
 
   mode_t mode = NewFileMode();
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return nullptr;
+    if (!S_ISREG(st.st_mode)) fail(NotRegularReason(st.st_mode));
     // A rename would quietly replace a read-only file, so refuse it here; the missing write
     // bits count even for a user (root) whom they would not stop.
-    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    if ((st.st_mode & 0222) == 0) fail("a read-only file");
+    if (::access(target.c_str(), W_OK) != 0) fail(SystemReason(errno));
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
-    return nullptr;  // e.g. a name too long, a folder that cannot be searched
+    fail(SystemReason(errno));  // e.g. a name too long, a folder that cannot be searched
   }
 
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string name = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
     Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (!fd.valid()) return nullptr;
+    if (!fd.valid()) fail(SystemReason(errno));
     const int locked = TryLock(fd.get());
     if (locked == EWOULDBLOCK) continue;  // a clean-up holds it and removes it
     struct stat made {};
     if (locked == 0 && (::fstat(fd.get(), &made) != 0 || made.st_nlink == 0)) continue;
     if (::fchmod(fd.get(), mode) != 0) {
+      const int error = errno;
       ::unlink(name.c_str());
-      return nullptr;
+      fail(SystemReason(error));
     }
-    return std::make_unique<DiskTemporaryFile>(fd.Release(), std::move(name), target);
+    return std::make_unique<DiskTemporaryFile>(fd.Release(), std::move(name), target, path);
   }
+  fail("its temporary files were taken away " + std::to_string(kCreateAttempts) + " times");
   return nullptr;
 }
 
@@ -290,6 +374,8 @@ int DiskFileSystem::RemoveStaleTemporaries(const std::string& folder) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat locked {};
     if (!fd.valid() || ::fstat(fd.get(), &locked) != 0 || !S_ISREG(locked.st_mode)) continue;
+    // Another user's file is none of ours, whatever its name.
+    if (locked.st_uid != ::geteuid()) continue;
     // Held by a save in progress, or no locks here to tell: keep it.
     if (TryLock(fd.get()) != 0) continue;
     struct stat now {};
@@ -316,26 +402,39 @@ FileSystem& RealFileSystem() {
   return disk;
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::uint64_t limit,
-                                    FileSystem& files) {
+std::string ReadFile(const std::string& path, std::uint64_t limit, FileSystem& files) {
   return files.Read(path, limit);
 }
 
-ReplaceStatus ReplaceFile(const std::string& path, const std::function<void(FileSink&)>& produce,
-                          FileSystem& files) {
-  const std::unique_ptr<TemporaryFile> temp = files.CreateReplacement(path);
-  if (!temp) return ReplaceStatus::kCannotCreate;
-  BufferedSink sink(*temp);
-  produce(sink);
-  if (!sink.Flush() || !temp->Sync() || !temp->Commit()) {
-    temp->Discard();
-    return ReplaceStatus::kWriteFailed;
+std::optional<std::string> ReadFileIfAny(const std::string& path, std::uint64_t limit,
+                                         FileSystem& files, std::optional<FileError>* failure) {
+  try {
+    return files.Read(path, limit);
+  } catch (const FileError& e) {
+    if (failure != nullptr) failure->emplace(e);
+    return std::nullopt;
   }
-  return ReplaceStatus::kOk;
 }
 
-ReplaceStatus ReplaceFile(const std::string& path, std::string_view content, FileSystem& files) {
-  return ReplaceFile(
+bool ReplaceFile(const std::string& path, const std::function<void(FileSink&)>& produce,
+                 FileSystem& files) {
+  // Destroying the temporary file on the way out of a failure removes it.
+  const std::unique_ptr<TemporaryFile> temp = files.CreateReplacement(path);
+  if (!temp) Fail(FileFailure::kCannotCreate, path, {});
+  BufferedSink sink(*temp);
+  produce(sink);
+  if (sink.abandoned()) {
+    temp->Discard();
+    return false;
+  }
+  sink.Flush();
+  temp->Sync();
+  temp->Commit();
+  return true;
+}
+
+void ReplaceFile(const std::string& path, std::string_view content, FileSystem& files) {
+  ReplaceFile(
       path, [content](FileSink& sink) { sink.Write(content); }, files);
 }
 
@@ -357,11 +456,10 @@ bool DiskFileSystem::MakeFolders(const std::string& folder) {
 
 std::string ChooseFolder(const std::string& programFolder, const std::string& userFolder,
                          FileSystem& files) {
-  if (files.FolderWritable(programFolder)) return programFolder;
-  if (!userFolder.empty() && files.MakeFolders(userFolder) && files.FolderWritable(userFolder)) {
-    return userFolder;
-  }
-  return programFolder;
+  if (files.FolderWritable(programFolder) || userFolder.empty()) return programFolder;
+  // Made here when missing; when that fails, the write into it fails and names it.
+  files.MakeFolders(userFolder);
+  return userFolder;
 }
 
 std::string ExecutableFolder() {

@@ -25,6 +25,7 @@ namespace {
 
 using testing::ChildProcess;
 using testing::FaultsWith;
+using testing::FailureOf;
 using testing::FaultyFileSystem;
 using testing::FileFaults;
 using testing::MemoryFileSystem;
@@ -39,9 +40,9 @@ constexpr std::chrono::seconds kChildLimit{20};
 TEST(ReplaceFileTest, CreatesAndReplacesLeavingNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir.Path("a.txt");
-  ASSERT_EQ(ReplaceFile(path, "first"), ReplaceStatus::kOk);
+  ReplaceFile(path, "first");
   EXPECT_EQ(ReadBytes(path), "first");
-  ASSERT_EQ(ReplaceFile(path, std::string(200000, 'x')), ReplaceStatus::kOk);
+  ReplaceFile(path, std::string(200000, 'x'));
   EXPECT_EQ(ReadBytes(path), std::string(200000, 'x'));
   EXPECT_EQ(dir.Listing(), "a.txt\n");
 }
@@ -50,17 +51,15 @@ TEST(ReplaceFileTest, StreamedWritesArriveInOrder) {
   TempDir dir;
   const std::string path = dir.Path("s.txt");
   std::string expected;
-  ASSERT_EQ(ReplaceFile(path,
-                        [&](FileSink& sink) {
-                          for (int i = 0; i < 20000; ++i) {
-                            const std::string piece = std::to_string(i) + "\r\n";
-                            expected += piece;
-                            sink.Write(piece);
-                          }
-                          sink.Write(std::string(100000, 'z'));
-                          expected += std::string(100000, 'z');
-                        }),
-            ReplaceStatus::kOk);
+  ASSERT_TRUE(ReplaceFile(path, [&](FileSink& sink) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::string piece = std::to_string(i) + "\r\n";
+      expected += piece;
+      sink.Write(piece);
+    }
+    sink.Write(std::string(100000, 'z'));
+    expected += std::string(100000, 'z');
+  }));
   EXPECT_EQ(ReadBytes(path), expected);
 }
 
@@ -70,43 +69,45 @@ TEST(ReplaceFileTest, AbandonedContentKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.Path("f.txt");
     WriteBytes(path, "old");
-    EXPECT_EQ(ReplaceFile(path,
-                          [before](FileSink& sink) {
-                            sink.Write(std::string(before, 'n'));
-                            sink.Abandon();
-                            sink.Write("after");
-                          }),
-              ReplaceStatus::kWriteFailed)
-        << before;
+    EXPECT_FALSE(ReplaceFile(path, [before](FileSink& sink) {
+      sink.Write(std::string(before, 'n'));
+      sink.Abandon();
+      sink.Write("after");
+    })) << before;
     EXPECT_EQ(ReadBytes(path), "old") << before;
     EXPECT_EQ(dir.Listing(), "f.txt\n") << before;
   }
 }
 
 TEST(ReplaceFileTest, EveryInjectedFaultKeepsTheOldFile) {
+  const std::string reason = testing::InjectedReason();
   struct Case {
     const char* what;
     FileFaults faults;
-    ReplaceStatus expected;
+    std::string expected;  // with {} for the path
   } cases[] = {
       {"create", FaultsWith([](FileFaults& f) { f.fail_create = true; }),
-       ReplaceStatus::kCannotCreate},
+       "Cannot create file {} | " + reason},
       {"write at 0", FaultsWith([](FileFaults& f) { f.fail_write_at = 0; }),
-       ReplaceStatus::kWriteFailed},
+       "Stream write error | " + reason},
       {"write at 70000", FaultsWith([](FileFaults& f) { f.fail_write_at = 70000; }),
-       ReplaceStatus::kWriteFailed},
+       "Stream write error | " + reason},
       {"write at last byte", FaultsWith([](FileFaults& f) { f.fail_write_at = 99999; }),
-       ReplaceStatus::kWriteFailed},
-      {"sync", FaultsWith([](FileFaults& f) { f.fail_sync = true; }), ReplaceStatus::kWriteFailed},
+       "Stream write error | " + reason},
+      {"sync", FaultsWith([](FileFaults& f) { f.fail_sync = true; }),
+       "Stream write error | " + reason},
       {"rename", FaultsWith([](FileFaults& f) { f.fail_rename = true; }),
-       ReplaceStatus::kWriteFailed},
+       "Stream write error | " + reason},
   };
   for (auto& c : cases) {
     TempDir dir;
     const std::string path = dir.Path("keep.txt");
     WriteBytes(path, "old content");
     FaultyFileSystem files(c.faults);
-    EXPECT_EQ(ReplaceFile(path, std::string(100000, 'n'), files), c.expected) << c.what;
+    std::string expected = c.expected;
+    if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
+    EXPECT_EQ(FailureOf([&] { ReplaceFile(path, std::string(100000, 'n'), files); }), expected)
+        << c.what;
     EXPECT_EQ(ReadBytes(path), "old content") << c.what;
     EXPECT_EQ(dir.Listing(), "keep.txt\n") << c.what;
   }
@@ -117,22 +118,46 @@ TEST(ReplaceFileTest, WriteThatFitsBeforeTheFaultSucceeds) {
   FileFaults faults;
   faults.fail_write_at = 5;
   FaultyFileSystem files(faults);
-  EXPECT_EQ(ReplaceFile(dir.Path("f"), "12345", files), ReplaceStatus::kOk);
+  EXPECT_EQ(FailureOf([&] { ReplaceFile(dir.Path("f"), "12345", files); }), "");
   EXPECT_EQ(faults.replace_calls, 1);
 }
 
-TEST(ReplaceFileTest, RefusesReadOnlyFileAndFolder) {
+// Each refusal names the path asked for and the system's reason, and leaves the folder as
+// it was: no file made, nothing replaced, no temporary file left.
+TEST(ReplaceFileTest, EachRefusalNamesThePathAndTheReason) {
   TempDir dir;
-  const std::string path = dir.Path("ro.txt");
-  WriteBytes(path, "keep");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(ReplaceFile(path, "new"), ReplaceStatus::kCannotCreate);
-  EXPECT_EQ(ReadBytes(path), "keep");
-
-  const std::string folder = dir.Path("sub");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  EXPECT_EQ(ReplaceFile(folder, "new"), ReplaceStatus::kCannotCreate);
-  EXPECT_EQ(dir.Listing(), "ro.txt\nsub\n");
+  WriteBytes(dir.Path("ro.txt"), "keep");
+  ASSERT_EQ(::chmod(dir.Path("ro.txt").c_str(), 0444), 0);
+  WriteBytes(dir.Path("plain"), "a file");
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(dir.Path("loop2").c_str(), dir.Path("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("loop1").c_str(), dir.Path("loop2").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("gone.rep").c_str(), dir.Path("dangling.rep").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("sub").c_str(), dir.Path("tosub").c_str()), 0);
+  const std::string before = dir.Listing();
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.Path("ro.txt"), "a read-only file"},
+      {dir.Path("sub"), SystemReason(EISDIR)},
+      {dir.Path("no/such.rep"), SystemReason(ENOENT)},
+      {dir.Path("plain/x.rep"), SystemReason(ENOTDIR)},
+      {dir.Path("fifo"), "a FIFO, not a regular file"},
+      {"/dev/null", "a device, not a regular file"},
+      {dir.Path("loop1"), SystemReason(ELOOP)},
+      {dir.Path("dangling.rep"), SystemReason(ENOENT) + " (the link leads to no file)"},
+      {dir.Path("tosub"), SystemReason(EISDIR)},
+      {dir.Path(std::string(256, 'n')), SystemReason(ENAMETOOLONG)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FailureOf([&] { ReplaceFile(c.path, "new"); }),
+              "Cannot create file " + c.path + " | " + c.reason);
+    EXPECT_EQ(dir.Listing(), before);
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("ro.txt")), "keep");
 }
 
 TEST(ReplaceFileTest, KeepsPermissionBitsAndWritesThroughLinks) {
@@ -140,56 +165,143 @@ TEST(ReplaceFileTest, KeepsPermissionBitsAndWritesThroughLinks) {
   const std::string path = dir.Path("p.txt");
   WriteBytes(path, "x");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(ReplaceFile(path, "y"), ReplaceStatus::kOk);
+  ReplaceFile(path, "y");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
   const std::string link = dir.Path("link.txt");
   ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
-  ASSERT_EQ(ReplaceFile(link, "via link"), ReplaceStatus::kOk);
+  ReplaceFile(link, "via link");
   EXPECT_EQ(ReadBytes(path), "via link");
   struct stat lst {};
   ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
   EXPECT_TRUE(S_ISLNK(lst.st_mode));
 }
 
-// What a read in a child process gave: the content, "<none>", or "<hung>" when the child
-// did not end in time (a read that waits for a writer or reads without end).
+// A program running from `path` (a copy of sleep), which the kernel will not let anyone open
+// for writing while it runs; killed at the end.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& path) {
+    std::filesystem::copy_file("/bin/sleep", path);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Running once /proc names it as the program of the child.
+    const auto until = std::chrono::steady_clock::now() + kChildLimit;
+    while (!Runs(path) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~RunningProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Runs(const std::string& path) const {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", ec);
+    return !ec && exe == path;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A save through a link goes ahead only where this process may open the link for writing;
+// the kernel refuses that for a running program's file, which a rename would replace.
+TEST(ReplaceFileTest, LinkTheKernelWillNotOpenForWritingIsNotFollowed) {
+  TempDir dir;
+  const std::string program = dir.Path("program");
+  RunningProgram running(program);
+  ASSERT_TRUE(running.Runs(program));
+  const std::string link = dir.Path("Kesmor1.rep");
+  ASSERT_EQ(::symlink(program.c_str(), link.c_str()), 0);
+  const std::string before = ReadBytes(program);
+
+  EXPECT_EQ(FailureOf([&] { ReplaceFile(link, "report"); }),
+            "Cannot create file " + link + " | " + SystemReason(ETXTBSY));
+  EXPECT_EQ(ReadBytes(program), before);
+  EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nprogram\n");
+}
+
+// With fs.protected_symlinks, the kernel refuses to follow another user's link in a sticky
+// folder that anyone may write; a save through it must be refused the same way, even for
+// root.
+TEST(ReplaceFileTest, OtherUsersLinkInAStickyFolderIsRefusedWhereTheKernelProtectsLinks) {
+  if (ReadBytes("/proc/sys/fs/protected_symlinks") != "1\n") {
+    GTEST_SKIP() << "fs.protected_symlinks is not 1 here";
+  }
+  TempDir dir;
+  const std::string sticky = dir.Path("shared");
+  ASSERT_EQ(::mkdir(sticky.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const std::string victim = dir.Path("roots.txt");
+  WriteBytes(victim, "root's own");
+  const std::string link = sticky + "/Kesmor1.rep";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+
+  EXPECT_EQ(FailureOf([&] { ReplaceFile(link, "report"); }),
+            "Cannot create file " + link + " | " + SystemReason(EACCES));
+  EXPECT_EQ(ReadBytes(victim), "root's own");
+}
+
+// What a read in a child process gave: the content, "<what()> | <reason>" of its error, or
+// "<hung>" when the child did not end in time (a read that waits for a writer or reads
+// without end).
 std::string ReadInChild(const std::string& path, std::uint64_t limit) {
   ChildProcess child([&](const auto&) {
-    const std::optional<std::string> content = ReadFile(path, limit);
-    return content ? *content : std::string("<none>");
+    try {
+      return ReadFile(path, limit, RealFileSystem());
+    } catch (const FileError& e) {
+      return std::string(e.what()) + " | " + e.reason();
+    }
   });
   return child.Result(kChildLimit).value_or("<hung>");
 }
 
-TEST(ReadFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
+TEST(ReadFileTest, ReadsOnlyRegularFilesUpToTheLimitAndSaysWhyNot) {
   TempDir dir;
   WriteBytes(dir.Path("b"), std::string("a\0b\r\n", 5));
   WriteBytes(dir.Path("ten"), "0123456789");
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
   ASSERT_EQ(::symlink("/dev/zero", dir.Path("zero").c_str()), 0);
   ASSERT_EQ(::symlink(dir.Path("b").c_str(), dir.Path("link").c_str()), 0);
+  const std::string device = "a device, not a regular file";
   const struct {
     std::string path;
     std::uint64_t limit;
-    std::string expected;
+    std::string expected;  // the content, or the reason of "Cannot read <path>"
+    bool read;
   } cases[] = {
-      {dir.Path("b"), 100, std::string("a\0b\r\n", 5)},
-      {dir.Path("link"), 100, std::string("a\0b\r\n", 5)},
-      {dir.Path("ten"), 10, "0123456789"},
-      {dir.Path("ten"), 9, "<none>"},
-      {dir.Path("none"), 100, "<none>"},
-      {dir.Folder(), 100, "<none>"},
-      {dir.Path("fifo"), 100, "<none>"},
-      {dir.Path("zero"), 1 << 20, "<none>"},
-      {"/dev/null", 100, "<none>"},
+      {dir.Path("b"), 100, std::string("a\0b\r\n", 5), true},
+      {dir.Path("link"), 100, std::string("a\0b\r\n", 5), true},
+      {dir.Path("ten"), 10, "0123456789", true},
+      {dir.Path("ten"), 9, "larger than 9 bytes", false},
+      {dir.Path("ten"), 0, "larger than 0 bytes", false},
+      {dir.Path("none"), 100, SystemReason(ENOENT), false},
+      {dir.Folder(), 100, SystemReason(EISDIR), false},
+      {dir.Path("fifo"), 100, "a FIFO, not a regular file", false},
+      {dir.Path("zero"), 1 << 20, device, false},
+      {"/dev/null", 100, device, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
-    EXPECT_EQ(ReadInChild(c.path, c.limit), c.expected);
+    EXPECT_EQ(ReadInChild(c.path, c.limit),
+              c.read ? c.expected : "Cannot read " + c.path + " | " + c.expected);
   }
+}
+
+TEST(ReadFileTest, LimitInMebibytesIsSaidSo) {
+  TempDir dir;
+  WriteBytes(dir.Path("big"), std::string((1 << 20) + 1, 'x'));
+  EXPECT_EQ(FailureOf([&] { ReadFile(dir.Path("big"), 1 << 20, RealFileSystem()); }),
+            "Cannot read " + dir.Path("big") + " | larger than 1 MiB");
 }
 
 TEST(ReplaceFileTest, EveryNameTheFileSystemTakesCanBeReplaced) {
@@ -197,22 +309,20 @@ TEST(ReplaceFileTest, EveryNameTheFileSystemTakesCanBeReplaced) {
   // bytes here).
   const struct {
     std::size_t length;
-    ReplaceStatus expected;
+    bool taken;
   } cases[] = {
-      {1, ReplaceStatus::kOk},
-      {243, ReplaceStatus::kOk},
-      {248, ReplaceStatus::kOk},
-      {255, ReplaceStatus::kOk},
-      {256, ReplaceStatus::kCannotCreate},
-      {400, ReplaceStatus::kCannotCreate},
+      {1, true}, {243, true}, {248, true}, {255, true}, {256, false}, {400, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name of " + std::to_string(c.length) + " bytes");
     TempDir dir;
     const std::string name(c.length, 'n');
-    EXPECT_EQ(ReplaceFile(dir.Path(name), "first"), c.expected);
-    if (c.expected == ReplaceStatus::kOk) {
-      EXPECT_EQ(ReplaceFile(dir.Path(name), "second"), ReplaceStatus::kOk);
+    const std::string failure = FailureOf([&] { ReplaceFile(dir.Path(name), "first"); });
+    EXPECT_EQ(failure, c.taken ? ""
+                               : "Cannot create file " + dir.Path(name) + " | " +
+                                     SystemReason(ENAMETOOLONG));
+    if (c.taken) {
+      ReplaceFile(dir.Path(name), "second");
       EXPECT_EQ(ReadBytes(dir.Path(name)), "second");
       EXPECT_EQ(dir.Listing(), name + "\n");
     } else {
@@ -250,9 +360,12 @@ class HeldLock {
   bool locked_ = false;
 };
 
-TEST(RemoveStaleTemporariesTest, RemovesOnlyOurUnlockedFiles) {
+TEST(RemoveStaleTemporariesTest, RemovesOnlyOurUnlockedFilesOfThisUser) {
   TempDir dir;
   WriteBytes(dir.Path(".qtmp.Stale1"), "left by a killed save");
+  // Another user's file of our pattern, in a folder both may write.
+  WriteBytes(dir.Path(".qtmp.Other1"), "another user's");
+  ASSERT_EQ(::chown(dir.Path(".qtmp.Other1").c_str(), 65534, 65534), 0);
   WriteBytes(dir.Path(".qtmp.stale2"), "");
   WriteBytes(dir.Path(".qtmp.Locked"), "a save in progress");
   WriteBytes(dir.Path(".qtmp.abc12"), "not our pattern");
@@ -263,7 +376,7 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyOurUnlockedFiles) {
   ASSERT_EQ(::mkfifo(dir.Path(".qtmp.Fifo00").c_str(), 0644), 0);
   const std::string kept =
       ".Kesmor1.rep.abc123\n.qtmp.Fifo00\n.qtmp.Folder\n.qtmp.Link00\n.qtmp.Locked\n"
-      ".qtmp.abc12\ntarget\n";
+      ".qtmp.Other1\n.qtmp.abc12\ntarget\n";
   HeldLock lock(dir.Path(".qtmp.Locked"));
   ASSERT_TRUE(lock.locked());
 
@@ -274,7 +387,7 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyOurUnlockedFiles) {
 
   // Each save cleans its folder first, and keeps what is locked.
   WriteBytes(dir.Path(".qtmp.Stale3"), "");
-  ASSERT_EQ(ReplaceFile(dir.Path("written"), "saved"), ReplaceStatus::kOk);
+  ReplaceFile(dir.Path("written"), "saved");
   EXPECT_EQ(dir.Listing(), kept + "written\n");
   EXPECT_EQ(RemoveStaleTemporaries(dir.Path("missing")), 0);
 }
@@ -297,7 +410,7 @@ TEST(RemoveStaleTemporariesTest, SaveOfAnotherProcessIsKeptUntilItIsKilled) {
 
   // Neither a start-up clean-up nor this process's own save takes its file.
   EXPECT_EQ(RemoveStaleTemporaries(dir.Folder()), 0);
-  ASSERT_EQ(ReplaceFile(dir.Path("Quarnel.ini"), "[Tavi-10]\r\n"), ReplaceStatus::kOk);
+  ReplaceFile(dir.Path("Quarnel.ini"), "[Tavi-10]\r\n");
   EXPECT_EQ(dir.Listing(), during + "Quarnel.ini\n");
 
   save.Kill();  // kill -9 in the middle of the save
@@ -331,8 +444,10 @@ TEST(LockFolderTest, ASecondHolderWaitsUntilTheFirstLetsGoOrDies) {
   EXPECT_EQ(RealFileSystem().LockFolder(dir.Path("missing")), nullptr);
 }
 
-// The program's folder and the user's home, each writable or a read-only file system.
-TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsersElseTheProgramsAgain) {
+// The program's folder and the user's home, each writable or a read-only file system. Where
+// the program's folder cannot be written, the user's is taken even when it cannot be made,
+// so that the failure names the file that was really tried.
+TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsers) {
   enum Choice { kProgram, kUser };
   const struct {
     const char* name;
@@ -343,7 +458,7 @@ TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsersElseTheProgramsAgain
       {"writable program folder, the user's folder there too", false, false, true, kProgram},
       {"read-only program folder, the user's folder missing", true, false, false, kUser},
       {"read-only program folder, the user's folder there", true, false, true, kUser},
-      {"neither writable", true, true, false, kProgram},
+      {"neither writable", true, true, false, kUser},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,15 +479,19 @@ TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsersElseTheProgramsAgain
 
     const std::string chosen = ChooseFolder(program, user);
     EXPECT_EQ(chosen, c.expected == kProgram ? program : user);
-    // The user's folder is made only when it is used.
-    EXPECT_EQ(std::filesystem::is_directory(user), c.userFolderExists || c.expected == kUser);
-    EXPECT_TRUE(RealFileSystem().FolderWritable(chosen) || (c.programReadOnly && c.homeReadOnly));
+    // The user's folder is made only when it is used, and where it can be.
+    EXPECT_EQ(std::filesystem::is_directory(user),
+              c.userFolderExists || (c.expected == kUser && !c.homeReadOnly));
+    EXPECT_EQ(RealFileSystem().FolderWritable(chosen), !(c.programReadOnly && c.homeReadOnly));
+    EXPECT_EQ(ChooseFolder(program, ""), program);
   }
 }
 
 // The same choice over folders of every kind, the user's folder that is there but cannot be
 // written among them.
-TEST(ChooseFolderTest, TakesOnlyAFolderThatCanBeWritten) {
+// Where the program's folder cannot be written, the user's folder is taken even when it
+// cannot be written or made either, so that the failure names the file really tried there.
+TEST(ChooseFolderTest, TakesTheUsersFolderWhereTheProgramsCannotBeWritten) {
   enum Choice { kProgram, kUser };
   enum User { kMissing, kThere, kThereReadOnly, kCannotBeMade, kNone };
   const struct {
@@ -385,8 +504,8 @@ TEST(ChooseFolderTest, TakesOnlyAFolderThatCanBeWritten) {
       {"writable program folder, the user's folder there", true, kThere, kProgram},
       {"the user's folder missing", false, kMissing, kUser},
       {"the user's folder there", false, kThere, kUser},
-      {"the user's folder there but read-only", false, kThereReadOnly, kProgram},
-      {"the user's folder cannot be made", false, kCannotBeMade, kProgram},
+      {"the user's folder there but read-only", false, kThereReadOnly, kUser},
+      {"the user's folder cannot be made", false, kCannotBeMade, kUser},
       {"no user's folder known", false, kNone, kProgram},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 
 #include "map/report_reader.h"
 #include "run/run.h"
+#include "testing/file_faults.h"
 #include "testing/run_fakes.h"
 #include "testing/temp_dir.h"
 #include "text/text.h"
@@ -129,18 +133,17 @@ TEST(MapTest, ReportOfARunReadsBackToTheRunsMap) {
     const RunLists lists = Button2Run(fields, {dir.Folder(), dir.Folder()}, RealFileSystem()).lists;
 
     const Map fromRun = MapFromRun(lists.planets, TextToReal(c.size, 0), TextToReal(c.rc, 0));
-    const MapFileResult read = ReadReportFile(dir.Path("Trip.rep"));
-    ASSERT_TRUE(read.map) << read.error;
+    const Map read = ReadReportFile(dir.Path("Trip.rep"));
     EXPECT_EQ(fromRun.skippedLines, 0);
-    EXPECT_EQ(read.map->skippedLines, 0);
-    EXPECT_EQ(read.map->declaredPlanets, static_cast<std::int64_t>(lists.planets.size()));
-    EXPECT_EQ(read.map->planets.size(), lists.planets.size());
-    EXPECT_TRUE(SamePlanets(fromRun, *read.map));
-    EXPECT_FALSE(read.map->clusterSize);
-    EXPECT_FALSE(read.map->unspaced);
+    EXPECT_EQ(read.skippedLines, 0);
+    EXPECT_EQ(read.declaredPlanets, static_cast<std::int64_t>(lists.planets.size()));
+    EXPECT_EQ(read.planets.size(), lists.planets.size());
+    EXPECT_TRUE(SamePlanets(fromRun, read));
+    EXPECT_FALSE(read.clusterSize);
+    EXPECT_FALSE(read.unspaced);
     // Every report line of the map is a line of the report.
-    for (const Planet& p : read.map->planets) {
-      ASSERT_NE(std::find(lists.report.begin(), lists.report.end(), read.map->Line(p)),
+    for (const Planet& p : read.planets) {
+      ASSERT_NE(std::find(lists.report.begin(), lists.report.end(), read.Line(p)),
                 lists.report.end());
     }
   }
@@ -274,23 +277,26 @@ TEST(ReportReaderTest, AFileThatCannotBeReadIsNamedInTheError) {
   const struct {
     std::string path;
     std::uint64_t limit;
+    std::string reason;
   } cases[] = {
-      {dir.Path("missing.rep"), kMaxReportBytes},
-      {dir.Folder(), kMaxReportBytes},
-      {dir.Path("fifo.rep"), kMaxReportBytes},
-      {dir.Path("large.rep"), report.size() - 1},
+      {dir.Path("missing.rep"), kMaxReportBytes, SystemReason(ENOENT)},
+      {dir.Folder(), kMaxReportBytes, SystemReason(EISDIR)},
+      {dir.Path("fifo.rep"), kMaxReportBytes, "a FIFO, not a regular file"},
+      {dir.Path("large.rep"), report.size() - 1,
+       "larger than " + std::to_string(report.size() - 1) + " bytes"},
+      {dir.Path("big.rep"), kMaxReportBytes, "larger than 256 MiB"},
   };
+  // A sparse file just over the limit.
+  { std::ofstream(dir.Path("big.rep")); }
+  std::filesystem::resize_file(dir.Path("big.rep"), kMaxReportBytes + 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const MapFileResult result = ReadReportFile(c.path, RealFileSystem(), c.limit);
-    EXPECT_FALSE(result.map);
-    EXPECT_EQ(result.error, "Не удалось открыть файл " + c.path);
+    EXPECT_EQ(testing::FailureOf([&] { ReadReportFile(c.path, RealFileSystem(), c.limit); }),
+              "Cannot read " + c.path + " | " + c.reason);
   }
-  const MapFileResult ok = ReadReportFile(dir.Path("ok.rep"));
-  ASSERT_TRUE(ok.map);
-  EXPECT_EQ(ok.error, "");
-  EXPECT_EQ(ok.map->planets.size(), 1u);
-  EXPECT_TRUE(ReadReportFile(dir.Path("large.rep"), RealFileSystem(), report.size()).map);
+  EXPECT_EQ(ReadReportFile(dir.Path("ok.rep")).planets.size(), 1u);
+  EXPECT_EQ(ReadReportFile(dir.Path("large.rep"), RealFileSystem(), report.size()).planets.size(),
+            1u);
 }
 
 }  // namespace

@@ -131,10 +131,8 @@ class ReportParser {
 
 Map ParseReport(std::string_view bytes) { return ReportParser(bytes).Parse(); }
 
-MapFileResult ReadReportFile(const std::string& path, FileSystem& files, std::uint64_t limit) {
-  const std::optional<std::string> bytes = ReadFile(path, limit, files);
-  if (!bytes) return {std::nullopt, "Не удалось открыть файл " + path};
-  return {ParseReport(*bytes), {}};
+Map ReadReportFile(const std::string& path, FileSystem& files, std::uint64_t limit) {
+  return ParseReport(ReadFile(path, limit, files));
 }
 
 }  // namespace quarnel

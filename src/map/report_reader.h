@@ -29,21 +29,15 @@ namespace quarnel {
 // A planet keeps its line as the file has it, trimmed of spaces at both ends.
 Map ParseReport(std::string_view bytes);
 
-// A report read from disk, or why it could not be.
-struct MapFileResult {
-  std::optional<Map> map;
-  std::string error;  // for the user, UTF-8; empty when map is set
-};
-
 // The largest report file read: well above the largest report a run writes (a million
 // planets, about 100 MB when all of them are worlds), far below what would exhaust memory.
 inline constexpr std::uint64_t kMaxReportBytes = std::uint64_t{256} << 20;
 
 // The map of the report file at path (UTF-8), read through `files` (regular files only,
-// without waiting on a FIFO or a device, at most `limit` bytes). A file that cannot be read
-// — missing, a folder, no regular file, too large, unreadable — gives the error
-// "Не удалось открыть файл <path>".
-MapFileResult ReadReportFile(const std::string& path, FileSystem& files = RealFileSystem(),
-                             std::uint64_t limit = kMaxReportBytes);
+// without waiting on a FIFO or a device, at most `limit` bytes). Throws FileError
+// kCannotRead when the file cannot be read: missing, a folder, no regular file, too large,
+// unreadable (the reason says which).
+Map ReadReportFile(const std::string& path, FileSystem& files = RealFileSystem(),
+                   std::uint64_t limit = kMaxReportBytes);
 
 }  // namespace quarnel

@@ -119,12 +119,24 @@ Settings SettingsFromFields(const RunFields& fields) {
   return s;
 }
 
+namespace {
+
+std::string RefusalText(Refusal refusal, std::int64_t planned) {
+  if (refusal == Refusal::kBadSeed) {
+    return "The seed must be a whole number from 0 to 18446744073709551615";
+  }
+  return "Too many planets: " + std::to_string(planned) + " (at most " +
+         std::to_string(kMaxPlanets) + ")";
+}
+
+}  // namespace
+
+RunError::RunError(Refusal refusal, std::int64_t planned)
+    : Error(RefusalText(refusal, planned)), refusal_(refusal), planned_(planned) {}
+
 void RefuseOverPlanetLimit(const Settings& settings) {
   const std::int64_t planned = PlannedPlanets(settings);
-  if (planned > kMaxPlanets) {
-    throw RunError("Слишком много планет: " + std::to_string(planned) + " (не больше " +
-                   std::to_string(kMaxPlanets) + "). Уменьшите количество планет на расу.");
-  }
+  if (planned > kMaxPlanets) throw RunError(Refusal::kTooManyPlanets, planned);
 }
 
 PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const ReportSteps& steps) {
@@ -215,14 +227,12 @@ namespace {
 template <typename Lines>
 bool SaveLines(const std::string& path, const Lines& report, FileSystem& files,
                const std::atomic<bool>* cancel) {
-  bool abandoned = false;
-  const ReplaceStatus status = ReplaceFile(
+  return ReplaceFile(
       path,
       [&](FileSink& sink) {
         for (std::size_t i = 0; i < report.size(); ++i) {
           if (i % kLinesBetweenCancelChecks == 0 && Cancelled(cancel)) {
             sink.Abandon();
-            abandoned = true;
             return;
           }
           sink.Write(report[i]);
@@ -230,16 +240,6 @@ bool SaveLines(const std::string& path, const Lines& report, FileSystem& files,
         }
       },
       files);
-  if (abandoned) return false;
-  switch (status) {
-    case ReplaceStatus::kOk:
-      return true;
-    case ReplaceStatus::kCannotCreate:
-      throw FileError("Cannot create file " + path);
-    case ReplaceStatus::kWriteFailed:
-      throw FileError("Stream write error");
-  }
-  return true;
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ namespace quarnel {
 // The game name a run uses, and puts into the name field, when the field is blank.
 inline constexpr const char* kBlankGameName = "kesmor1";
 
-// The error for a seed text that is not a seed (UTF-8).
-inline constexpr const char* kSeedError =
-    "Зерно должно быть целым числом от 0 до 18446744073709551615";
-
 // The window's fields as the window read them, Windows-1251 bytes: the text of each
 // parameter's field (a count's field gives its integer in decimal; a count text that is not
 // an integer is already "0"), and the seed text.
@@ -46,10 +42,23 @@ struct RunPaths {
   std::string reportFolder;
 };
 
-// The run refuses its parameters. what() is the UTF-8 text for the error box.
-class RunError : public std::runtime_error {
+// Why a run refuses its parameters.
+enum class Refusal {
+  kBadSeed,         // the seed text is no seed (ParseSeed)
+  kTooManyPlanets,  // the settings make more than kMaxPlanets planets
+};
+
+// The run refuses its parameters; nothing is stored or written. planned() is the planets the
+// settings would make (kTooManyPlanets). what() says it in English.
+class RunError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit RunError(Refusal refusal, std::int64_t planned = 0);
+  Refusal refusal() const { return refusal_; }
+  std::int64_t planned() const { return planned_; }
+
+ private:
+  Refusal refusal_;
+  std::int64_t planned_;
 };
 
 // The seed a text spells: blanks (spaces, tabs) around it ignored, then decimal digits only,
@@ -62,8 +71,7 @@ std::optional<std::uint64_t> ParseSeed(std::string_view text);
 // (25 and 0.7 when not numbers), the counts as they are.
 Settings SettingsFromFields(const RunFields& fields);
 
-// Throws RunError "Слишком много планет: N (не больше 1000000). Уменьшите количество планет
-// на расу." when the settings make more than kMaxPlanets planets.
+// Throws RunError kTooManyPlanets when the settings make more than kMaxPlanets planets.
 void RefuseOverPlanetLimit(const Settings& settings);
 
 // What report assembly lets its caller do between its steps.
@@ -98,7 +106,7 @@ PackedLines AssembleReport(const Settings& settings, const GeneratedMap& map,
 std::string ReportPath(const std::string& reportFolder, std::string_view gameName);
 
 // Replaces the file at path with every line followed by CR LF. Throws FileError
-// "Cannot create file <path>" or "Stream write error"; an older file then stays as it was.
+// kCannotCreate or kWriteFailed; an older file then stays as it was.
 // Returns false, having written nothing (an older file stays, no temporary file is left),
 // when *cancel becomes true while the lines are written.
 bool SaveReport(const std::string& path, const PackedLines& report,

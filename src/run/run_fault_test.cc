@@ -165,7 +165,7 @@ class LockWatchingFileSystem : public DiskFileSystem {
     ++locks;
     return std::make_unique<Watch>(DiskFileSystem::LockFolder(folder), held);
   }
-  std::optional<std::string> Read(const std::string& path, std::uint64_t limit) override {
+  std::string Read(const std::string& path, std::uint64_t limit) override {
     Note(path);
     return DiskFileSystem::Read(path, limit);
   }

@@ -425,9 +425,8 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnythingIsStored) {
                    view.Callbacks());
         ADD_FAILURE() << "no error for " << c.count;
       } catch (const RunError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string("Слишком много планет: ") + c.count +
-                                             " (не больше 1000000). Уменьшите количество "
-                                             "планет на расу.");
+        EXPECT_EQ(e.refusal(), Refusal::kTooManyPlanets);
+        EXPECT_EQ(std::to_string(e.planned()), c.count);
       }
       EXPECT_EQ(view.progressSeen, std::vector<int>{0});
       EXPECT_TRUE(view.planetsPlaced.empty());
@@ -671,8 +670,7 @@ TEST(RunTest, ASeedTextThatIsNoSeedStopsTheRunBeforeAnything) {
       Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), {}, view.Callbacks());
       ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Зерно должно быть целым числом от 0 до 18446744073709551615");
+      EXPECT_EQ(e.refusal(), Refusal::kBadSeed);
     }
     EXPECT_EQ(view.progressSeen, std::vector<int>{0});
     EXPECT_TRUE(view.nameField.empty());

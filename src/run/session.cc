@@ -78,7 +78,7 @@ StartUp StartSession(const std::string& programFolder, const std::string& userSe
   try {
     StoreSettings(start.settingsFolder, start.settings, files);
   } catch (const FileError& e) {
-    start.storeError = e.what();
+    start.storeError = e;
   }
   return start;
 }
@@ -155,7 +155,7 @@ RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem
     request.seed = options.freshSeed ? options.freshSeed() : FreshSeed();
   } else {
     const std::optional<std::uint64_t> seed = ParseSeed(fields.seed);
-    if (!seed) throw RunError(kSeedError);
+    if (!seed) throw RunError(Refusal::kBadSeed);
     request.seed = *seed;
   }
 

@@ -26,8 +26,8 @@ struct StartUp {
   std::string settingsFolder;
   // The values loaded from it (the defaults for a missing file or key).
   Settings settings;
-  // The message of the failed store of those values back into the file; "" when stored.
-  std::string storeError;
+  // Why the store of those values back into the file failed; nullopt when they were stored.
+  std::optional<FileError> storeError;
 };
 
 // The start-up: the settings folder chosen (ChooseFolder of programFolder and
@@ -147,7 +147,7 @@ RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
                            const MapStep& makeMap = {});
 
 // One generation run of the window (the click of Button2): the gauge at 0, the seed
-// (RunError kSeedError for a text that is not one; blank: a fresh one), the fields' values
+// (RunError kBadSeed for a text that is not one; blank: a fresh one), the fields' values
 // (SettingsFromFields; a blank name's replacement told), then GenerateAndSave with the
 // settings file in paths.settingsFolder and the report in paths.reportFolder.
 RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem& files,

@@ -33,8 +33,9 @@ TEST(StartSessionTest, ChoosesTheFolderCleansItLoadsAndStoresBack) {
   } cases[] = {
       {"beside the program", true, true, kProgram, ""},
       {"in the user's folder", false, true, kUser, ""},
-      {"nowhere writable", false, false, kProgram,
-       "Unable to write to /opt/quarnel/Quarnel.ini"},
+      // The failure names the file that was tried, in the user's folder.
+      {"nowhere writable", false, false, kUser,
+       "Unable to write to /home/gm/.config/Quarnel/Quarnel.ini | Read-only file system"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,23 +47,26 @@ TEST(StartSessionTest, ChoosesTheFolderCleansItLoadsAndStoresBack) {
     files.AddFile(folder + "Quarnel.ini", "[Tavi-10]\r\nCountT=9\r\nCountR=7\r\n");
     files.AddFile(folder + ".qtmp.AbC123", "half a file");
     if (!c.programWritable) files.SetReadOnly(kProgram);
-    if (!c.userWritable) files.SetReadOnly("/home/gm");
+    if (!c.userWritable) files.SetReadOnly(kUser);
 
     const StartUp start = StartSession(kProgram, kUser, files);
     EXPECT_EQ(start.settingsFolder, folder);
     EXPECT_EQ(start.settings.CountT, 9);
     EXPECT_EQ(start.settings.NameGame, "Kesmor1");
-    EXPECT_EQ(start.storeError, c.storeError);
+    EXPECT_EQ(start.storeError ? std::string(start.storeError->what()) + " | " +
+                                     start.storeError->reason()
+                                : "",
+              c.storeError);
     EXPECT_EQ(start.settings.CountR, 7);
     // Stored back: the keys missing added after those there.
-    const std::string stored = start.storeError.empty()
+    const std::string stored = !start.storeError
                                    ? "[Tavi-10]\r\nCountT=9\r\nCountR=7\r\nNameGame=Kesmor1\r\n"
                                      "SizeMap=300\r\nRc=25.00\r\nKc=0.7000\r\nCountHW=1\r\n"
                                      "CountDW=2\r\nCountS=1\r\nCountB=2\r\nCountN=3\r\n"
                                    : "[Tavi-10]\r\nCountT=9\r\nCountR=7\r\n";
     EXPECT_EQ(files.Content(folder + "Quarnel.ini"), stored);
     // The leftover goes wherever it can be removed.
-    EXPECT_EQ(files.Listing(folder), start.storeError.empty()
+    EXPECT_EQ(files.Listing(folder), !start.storeError
                                          ? "Quarnel.ini\n"
                                          : ".qtmp.AbC123\nQuarnel.ini\n");
   }

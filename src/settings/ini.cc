@@ -167,7 +167,7 @@ KeyPlace FindKey(std::string_view content, std::string_view section, std::string
 
 std::optional<std::string> ReadValue(const std::string& path, std::string_view section,
                                      std::string_view key, FileSystem& files) {
-  const std::optional<std::string> content = ReadFile(path, kMaxIniFileBytes, files);
+  const std::optional<std::string> content = ReadFileIfAny(path, kMaxIniFileBytes, files);
   if (!content) return std::nullopt;
   const KeyPlace place = FindKey(*content, OneLine(section), OneLine(key));
   if (!place.key) return std::nullopt;
@@ -176,8 +176,8 @@ std::optional<std::string> ReadValue(const std::string& path, std::string_view s
   return std::string(value);
 }
 
-[[noreturn]] void ThrowUnableToWrite(const std::string& path) {
-  throw FileError("Unable to write to " + path);
+[[noreturn]] void ThrowUnableToWrite(const std::string& path, std::string reason) {
+  throw FileError(FileFailure::kUnableToWrite, path, std::move(reason));
 }
 
 }  // namespace
@@ -237,18 +237,26 @@ std::string IniApplyWrite(std::string_view content, std::string_view section, st
 
 void IniWriteTexts(const std::string& path, std::string_view section,
                    std::span<const IniWrite> writes, FileSystem& files) {
-  std::optional<std::string> old = ReadFile(path, kMaxIniFileBytes, files);
+  std::optional<FileError> unread;
+  std::optional<std::string> old = ReadFileIfAny(path, kMaxIniFileBytes, files, &unread);
   // What exists but cannot be read (a FIFO, a device, a file too large to be ours) must not
   // be replaced by a file built from nothing.
-  if (!old && files.Exists(path)) ThrowUnableToWrite(path);
+  if (!old && files.Exists(path)) ThrowUnableToWrite(path, unread ? unread->reason() : "");
   std::string content = old ? std::move(*old) : std::string();
   for (const IniWrite& write : writes) {
     content = IniApplyWrite(content, section, write.key, write.value);
     // A file grown past the limit would no longer be read; the write that would grow it
     // fails, and with it the whole batch, before anything reaches the disk.
-    if (content.size() > kMaxIniFileBytes) ThrowUnableToWrite(path);
+    if (content.size() > kMaxIniFileBytes) {
+      ThrowUnableToWrite(path, "it would grow larger than " +
+                                   std::to_string(kMaxIniFileBytes >> 20) + " MiB");
+    }
   }
-  if (ReplaceFile(path, content, files) != ReplaceStatus::kOk) ThrowUnableToWrite(path);
+  try {
+    ReplaceFile(path, content, files);
+  } catch (const FileError& e) {
+    ThrowUnableToWrite(path, e.reason());
+  }
 }
 
 void IniWriteText(const std::string& path, std::string_view section, std::string_view key,

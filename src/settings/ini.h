@@ -35,10 +35,10 @@ std::string IniApplyWrite(std::string_view content, std::string_view section, st
                           std::string_view value);
 
 // Sets the key to value (see IniApplyWrite), creating section and file as needed. The file
-// is replaced atomically. Throws FileError "Unable to write to " + path when the file cannot
-// be written, when something is at path that cannot be read as an INI file (no regular file,
-// or larger than kMaxIniFileBytes), or when the new file would be larger than
-// kMaxIniFileBytes; the old file then stays.
+// is replaced atomically. Throws FileError kUnableToWrite ("Unable to write to <path>", with
+// the reason) when the file cannot be written, when something is at path that cannot be
+// read as an INI file (no regular file, or larger than kMaxIniFileBytes), or when the new
+// file would be larger than kMaxIniFileBytes; the old file then stays.
 void IniWriteText(const std::string& path, std::string_view section, std::string_view key,
                   std::string_view value, FileSystem& files = RealFileSystem());
 

@@ -3,6 +3,7 @@
 // file boundary.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,9 @@
 #include "files/files.h"
 
 namespace quarnel::testing {
+
+// The reason an injected fault gives (the system's text for ENOSPC).
+inline std::string InjectedReason() { return SystemReason(ENOSPC); }
 
 // What goes wrong in the replacements of a FaultyFileSystem.
 struct FileFaults {
@@ -29,35 +33,44 @@ class FaultyFileSystem : public DiskFileSystem {
 
   std::unique_ptr<TemporaryFile> CreateReplacement(const std::string& path) override {
     ++faults_.replace_calls;
-    if (faults_.fail_create) return nullptr;
-    std::unique_ptr<TemporaryFile> file = DiskFileSystem::CreateReplacement(path);
-    if (!file) return nullptr;
-    return std::make_unique<FaultyFile>(std::move(file), faults_);
+    if (faults_.fail_create) throw FileError(FileFailure::kCannotCreate, path, InjectedReason());
+    return std::make_unique<FaultyFile>(DiskFileSystem::CreateReplacement(path), path, faults_);
   }
 
  private:
   class FaultyFile : public TemporaryFile {
    public:
-    FaultyFile(std::unique_ptr<TemporaryFile> file, const FileFaults& faults)
-        : file_(std::move(file)), faults_(faults) {}
+    FaultyFile(std::unique_ptr<TemporaryFile> file, std::string path, const FileFaults& faults)
+        : file_(std::move(file)), path_(std::move(path)), faults_(faults) {}
 
-    bool Write(std::string_view bytes) override {
+    void Write(std::string_view bytes) override {
       if (faults_.fail_write_at && written_ + bytes.size() > *faults_.fail_write_at) {
         // What fits before the fault still reaches the file.
         const std::uint64_t limit = *faults_.fail_write_at;
         file_->Write(bytes.substr(0, limit > written_ ? limit - written_ : 0));
         written_ = limit;
-        return false;
+        Fail();
       }
       written_ += bytes.size();
-      return file_->Write(bytes);
+      file_->Write(bytes);
     }
-    bool Sync() override { return !faults_.fail_sync && file_->Sync(); }
-    bool Commit() override { return !faults_.fail_rename && file_->Commit(); }
+    void Sync() override {
+      if (faults_.fail_sync) Fail();
+      file_->Sync();
+    }
+    void Commit() override {
+      if (faults_.fail_rename) Fail();
+      file_->Commit();
+    }
     void Discard() override { file_->Discard(); }
 
    private:
+    [[noreturn]] void Fail() const {
+      throw FileError(FileFailure::kWriteFailed, path_, InjectedReason());
+    }
+
     std::unique_ptr<TemporaryFile> file_;
+    std::string path_;
     const FileFaults& faults_;
     std::uint64_t written_ = 0;
   };
@@ -82,6 +95,28 @@ std::string FileErrorOf(Call&& call) {
     return e.what();
   }
   return "";
+}
+
+// "" when `call()` returns, else its FileError as "<what()> | <reason>".
+template <typename Call>
+std::string FailureOf(Call&& call) {
+  try {
+    call();
+  } catch (const FileError& e) {
+    return std::string(e.what()) + " | " + e.reason();
+  }
+  return "";
+}
+
+// The FileError that `call()` throws, or nullopt when it returns.
+template <typename Call>
+std::optional<FileError> FileErrorFrom(Call&& call) {
+  try {
+    call();
+  } catch (const FileError& e) {
+    return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quarnel::testing

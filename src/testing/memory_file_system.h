@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,10 +67,17 @@ class MemoryFileSystem : public FileSystem {
     return locksTaken_;
   }
 
-  std::optional<std::string> Read(const std::string& path, std::uint64_t limit) override {
+  std::string Read(const std::string& path, std::uint64_t limit) override {
+    const auto fail = [&path](const std::string& reason) {
+      throw FileError(FileFailure::kCannotRead, path, reason);
+    };
     const std::optional<std::string> content = Content(path);
-    if (!content || content->size() > limit) return std::nullopt;
-    return content;
+    if (!content) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      fail(SystemReason(IsFolder(Bare(path)) ? EISDIR : ENOENT));
+    }
+    if (content->size() > limit) fail("larger than " + std::to_string(limit) + " bytes");
+    return *content;
   }
 
   bool Exists(const std::string& path) override {
@@ -81,7 +89,14 @@ class MemoryFileSystem : public FileSystem {
     const std::string folder = Parent(path);
     RemoveStaleTemporaries(folder);
     std::lock_guard<std::mutex> hold(mutex_);
-    if (!WritableFolder(folder) || IsFolder(path) || readOnly_.count(path) > 0) return nullptr;
+    const auto fail = [&path](const std::string& reason) {
+      throw FileError(FileFailure::kCannotCreate, path, reason);
+    };
+    if (files_.count(Bare(folder)) > 0) fail(SystemReason(ENOTDIR));
+    if (!IsFolder(Bare(folder))) fail(SystemReason(ENOENT));
+    if (!WritableFolder(Bare(folder))) fail(SystemReason(EROFS));
+    if (IsFolder(Bare(path))) fail(SystemReason(EISDIR));
+    if (readOnly_.count(path) > 0) fail("a read-only file");
     const std::string name = folder + "/" + std::string(kTemporaryPrefix) + Letters(++made_);
     files_[name];
     held_.insert(name);
@@ -140,17 +155,15 @@ class MemoryFileSystem : public FileSystem {
     ~Temporary() override {
       if (open_) Discard();
     }
-    bool Write(std::string_view bytes) override {
+    void Write(std::string_view bytes) override {
       std::lock_guard<std::mutex> hold(fs_.mutex_);
       fs_.files_[name_].append(bytes);
-      return true;
     }
-    bool Sync() override { return true; }
-    bool Commit() override {
+    void Sync() override {}
+    void Commit() override {
       std::lock_guard<std::mutex> hold(fs_.mutex_);
       fs_.files_[target_] = std::move(fs_.files_[name_]);
       Close();
-      return true;
     }
     void Discard() override {
       std::lock_guard<std::mutex> hold(fs_.mutex_);

@@ -28,6 +28,7 @@
 #include "settings/settings.h"
 #include "text/cp1251.h"
 #include "text/text.h"
+#include "ui/error_text.h"
 #include "ui/map_panel.h"
 #include "ui/used_values_view.h"
 
@@ -384,7 +385,7 @@ void TForm1::FormCreate() {
       f.edit->setText(FromCp1251(ShownText(start.settings, field)));
     }
   }
-  if (!start.storeError.empty()) ShowError(QString::fromUtf8(start.storeError));
+  if (start.storeError) ShowError(std::make_exception_ptr(*start.storeError));
 }
 
 bool TForm1::FormCloseQuery() { return true; }
@@ -447,8 +448,8 @@ void TForm1::Button2Click() {
     paths = RunPaths{
         settingsFolder_,
         ChooseFolder(programFolder_, UserFolder(QStandardPaths::DocumentsLocation), files_)};
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowError(std::current_exception());
     return;
   }
   running_ = true;
@@ -480,13 +481,12 @@ void TForm1::Button2Click() {
                          last = std::move(lists_)]() mutable {
     { const RunLists dropped = std::move(last); }
     auto outcome = std::make_shared<RunOutcome>();
-    std::string error;
+    std::exception_ptr error;
     RunMapLines map;
     try {
       *outcome = Button2Run(fields, paths, files_, {}, callbacks);
-    } catch (const std::exception& e) {
-      error = e.what();
-      if (error.empty()) error = "?";
+    } catch (...) {
+      error = std::current_exception();
     }
     if (outcome->completed) {
       try {
@@ -507,7 +507,8 @@ void TForm1::Button2Click() {
   });
 }
 
-void TForm1::FinishRun(int run, RunOutcome outcome, const std::string& error, RunMapLines map) {
+void TForm1::FinishRun(int run, RunOutcome outcome, const std::exception_ptr& error,
+                       RunMapLines map) {
   if (run != run_ || !running_) return;    // a run dropped on closing
   if (worker_.joinable()) worker_.join();  // this call was its last act
   lists_ = std::move(outcome.lists);
@@ -524,8 +525,8 @@ void TForm1::FinishRun(int run, RunOutcome outcome, const std::string& error, Ru
   Button2->setEnabled(true);
   if (focusParked_ && Gauge1->hasFocus()) Button2->setFocus(Qt::OtherFocusReason);
   focusParked_ = false;
-  if (!error.empty()) {
-    ShowError(QString::fromUtf8(error));
+  if (error) {
+    ShowError(error);
   } else if (!outcome.confirmation.empty() && !closed_) {
     QMessageBox::information(this, windowTitle(), QString::fromUtf8(outcome.confirmation));
   }
@@ -553,6 +554,8 @@ void TForm1::ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) {
   planetsPlaced_->show();
 }
 
-void TForm1::ShowError(const QString& text) { QMessageBox::critical(this, windowTitle(), text); }
+void TForm1::ShowError(const std::exception_ptr& error) {
+  ShowErrorBox(this, ErrorBoxTextOf(error));
+}
 
 }  // namespace quarnel

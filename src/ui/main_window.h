@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,7 +130,7 @@ class TForm1 : public QWidget {
   void FormCreate();
   // Closing is always allowed; nothing is stored, and a run in progress is dropped.
   bool FormCloseQuery();
-  void ShowError(const QString& text);
+  void ShowError(const std::exception_ptr& error);
 
   // What a finished run leaves for the map panel: a copy of its planet lines, made on the
   // run's thread, and the values it used. Empty unless the run completed.
@@ -151,7 +152,7 @@ class TForm1 : public QWidget {
   // On the window's thread, after the worker of run `run` has finished: its outcome, or the
   // error that ended it, and its map for the map panel. Its confirmation is shown, and its
   // lists are kept (Lists()).
-  void FinishRun(int run, RunOutcome outcome, const std::string& error, RunMapLines map);
+  void FinishRun(int run, RunOutcome outcome, const std::exception_ptr& error, RunMapLines map);
   // Raises the cancel flag of a run in progress and waits for its worker to stop.
   void DropRun();
 

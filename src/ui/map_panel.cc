@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -24,10 +23,6 @@
 namespace quarnel {
 
 namespace {
-
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 class Desktop : public PanelDialogs {
  public:
@@ -64,9 +59,7 @@ class Desktop : public PanelDialogs {
     return path;
   }
 
-  void ShowError(QWidget* parent, const QString& text) override {
-    QMessageBox::critical(parent, parent ? parent->window()->windowTitle() : QString(), text);
-  }
+  void ShowError(QWidget* parent, const ErrorBoxText& box) override { ShowErrorBox(parent, box); }
 
  private:
   // The next dialog opens in the folder of the last file chosen.
@@ -93,7 +86,7 @@ PanelDialogs& DesktopDialogs() {
 struct MapPanel::Result {
   std::shared_ptr<const Map> map;
   MapFigures figures;
-  std::string error;  // UTF-8; when set, nothing else is
+  ErrorBoxText error;  // when its text is set, nothing else is
   // The view's index of a map new to the view; nullopt for the map in view.
   std::optional<MapIndex> index;
 };
@@ -197,9 +190,7 @@ void MapPanel::OpenReport(const QString& path) {
   const double radius = reportRadius_;
   Request(
       [path = path.toStdString(), read, compute, radius] {
-        MapFileResult file = read(path);
-        if (!file.map) return Result{nullptr, {}, file.error, {}};
-        auto map = std::make_shared<const Map>(std::move(*file.map));
+        auto map = std::make_shared<const Map>(read(path));
         return Result{map, compute(*map, radius), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
@@ -222,19 +213,27 @@ bool MapPanel::SavePicture(const QString& path, PictureFormat format) {
   saveButton_->setEnabled(false);
   // The scene is a copy of what is in view now; the view may change meanwhile.
   saver_->Hand([this, scene = view_->Scene(), target = path.toStdString(), format] {
-    const std::string error =
-        format == PictureFormat::kSvg ? SaveSceneSvg(scene, target) : SaveScenePng(scene, target);
+    ErrorBoxText error;
+    try {
+      if (format == PictureFormat::kSvg) {
+        SaveSceneSvg(scene, target);
+      } else {
+        SaveScenePng(scene, target);
+      }
+    } catch (...) {
+      error = ErrorBoxTextOf(std::current_exception());
+    }
     QMetaObject::invokeMethod(
-        this, [this, error] { PictureDone(Utf8(error)); }, Qt::QueuedConnection);
+        this, [this, error] { PictureDone(error); }, Qt::QueuedConnection);
   });
   return true;
 }
 
-void MapPanel::PictureDone(const QString& error) {
+void MapPanel::PictureDone(const ErrorBoxText& error) {
   saving_ = false;
   saveButton_->setEnabled(map_ != nullptr);
-  if (!error.isEmpty()) dialogs_.ShowError(this, error);
-  emit PictureSaved(error);
+  if (!error.text.isEmpty()) dialogs_.ShowError(this, error);
+  emit PictureSaved(error.text);
 }
 
 void MapPanel::Request(std::function<Result()> make, QString source) {
@@ -248,10 +247,8 @@ void MapPanel::Request(std::function<Result()> make, QString source) {
     auto result = std::make_shared<Result>();
     try {
       *result = make();
-    } catch (const std::bad_alloc&) {
-      *result = Result{nullptr, {}, "Не хватает памяти для карты", {}};
-    } catch (const std::exception& e) {
-      *result = Result{nullptr, {}, e.what(), {}};
+    } catch (...) {
+      *result = Result{nullptr, {}, ErrorBoxTextOf(std::current_exception()), {}};
     }
     // Queued: Deliver runs on the window's thread. The panel outlives this call (its
     // destructor waits for the step), and a call still queued when it goes is dropped.
@@ -264,10 +261,10 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   if (request != requested_) return;  // superseded
   shown_ = request;
   status_->setAccessibleDescription({});
-  if (!result->error.empty()) {
+  if (!result->error.text.isEmpty()) {
     status_->setText(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
-    dialogs_.ShowError(this, Utf8(result->error));
+    dialogs_.ShowError(this, result->error);
     emit RequestDone();
     return;
   }

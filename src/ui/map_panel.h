@@ -16,6 +16,7 @@
 #include "map/map.h"
 #include "map/report_reader.h"
 #include "text/text.h"
+#include "ui/error_text.h"
 
 class QLabel;
 class QPushButton;
@@ -39,7 +40,7 @@ class PanelDialogs {
   // cancelled.
   virtual QString ChoosePicture(QWidget* parent, PictureFormat& format) = 0;
   // An error box with an OK button.
-  virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  virtual void ShowError(QWidget* parent, const ErrorBoxText& box) = 0;
 };
 
 // The file dialogs and error boxes of the desktop.
@@ -48,7 +49,8 @@ PanelDialogs& DesktopDialogs();
 // The steps that take long on a large map, each run off the window's thread; tests put in
 // slow or failing ones.
 struct MapWork {
-  std::function<MapFileResult(const std::string& path)> readReport = [](const std::string& path) {
+  // Throws FileError when the file cannot be read.
+  std::function<Map(const std::string& path)> readReport = [](const std::string& path) {
     return ReadReportFile(path);
   };
   std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
@@ -128,7 +130,7 @@ class MapPanel : public QWidget {
   // Hands `make` (run on the panel's thread) over as the newest request.
   void Request(std::function<Result()> make, QString source);
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
-  void PictureDone(const QString& error);
+  void PictureDone(const ErrorBoxText& error);
 
   PanelDialogs& dialogs_;
   MapWork work_;

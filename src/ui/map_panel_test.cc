@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -68,12 +69,16 @@ class FakeDialogs : public PanelDialogs {
     chosen = format;
     return picture;
   }
-  void ShowError(QWidget*, const QString& text) override { errors.push_back(text.toStdString()); }
+  void ShowError(QWidget*, const ErrorBoxText& box) override {
+    errors.push_back(box.text.toStdString());
+    details.push_back(box.detail.toStdString());
+  }
 
   QString report, picture;
   PictureFormat format = PictureFormat::kPng;
   int reportsAsked = 0;
   std::vector<std::string> errors;
+  std::vector<std::string> details;  // the detail of each error box
 };
 
 // A report written by a run of the default fields (seeded) in dir; its path.
@@ -136,12 +141,11 @@ TEST(MapPanelTest, OpensAReportTheProgramWroteWithItsPlanetsAndFigures) {
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("…"));
   ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
 
-  const MapFileResult read = ReadReportFile(written.outcome.reportPath);
-  ASSERT_TRUE(read.map);
+  const Map read = ReadReportFile(written.outcome.reportPath);
   const Map* shown = panel.View()->CurrentMap();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->planets.size(), 192u);
-  EXPECT_TRUE(SamePlanets(*shown, *read.map));
+  EXPECT_TRUE(SamePlanets(*shown, read));
   ExpectTableShows(panel, *shown, kDefaultRadius);
   EXPECT_TRUE(panel.Figures()->RadiusBox()->isEnabled());
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
@@ -178,13 +182,23 @@ TEST(MapPanelTest, AReportThatCannotBeReadGivesAnErrorBoxAndKeepsTheMap) {
   ASSERT_NE(before, nullptr);
   const QString status = panel.Status()->text();
 
-  for (const std::string& bad :
-       {written.dir.Path("missing.rep"), written.dir.Folder(), written.dir.Path("pipe.rep")}) {
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {written.dir.Path("missing.rep"), SystemReason(ENOENT)},
+      {written.dir.Folder(), SystemReason(EISDIR)},
+      {written.dir.Path("pipe.rep"), "a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const std::string& bad = c.path;
     SCOPED_TRACE(bad);
     dialogs.errors.clear();
+    dialogs.details.clear();
     panel.OpenReport(QString::fromStdString(bad));
     ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
     EXPECT_THAT(dialogs.errors, ::testing::ElementsAre("Не удалось открыть файл " + bad));
+    EXPECT_THAT(dialogs.details, ::testing::ElementsAre(c.reason));
     EXPECT_EQ(panel.View()->CurrentMap(), before);
     EXPECT_EQ(panel.Status()->text(), status);
     EXPECT_EQ(panel.Figures()->RaceTable()->model()->rowCount(), kRaceCount);
@@ -300,6 +314,7 @@ TEST(MapPanelTest, SavesThePictureOnlyWhereTheUserChose) {
   ASSERT_TRUE(panel.SavePicture(QString::fromStdString(nowhere), PictureFormat::kPng));
   ASSERT_TRUE(WaitFor([&] { return !panel.Saving(); }));
   EXPECT_THAT(dialogs.errors, ::testing::ElementsAre("Cannot create file " + nowhere));
+  EXPECT_THAT(dialogs.details, ::testing::ElementsAre(SystemReason(ENOENT)));
   ASSERT_EQ(saved.count(), 3);
   EXPECT_EQ(saved[2][0].toString().toStdString(), "Cannot create file " + nowhere);
 }
@@ -369,9 +384,7 @@ TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   MapWork work = gate.Work();
   work.readReport = [&read](const std::string& path) {
     read.push_back(path);
-    MapFileResult result;
-    result.map = *OneWorldMap(path == "c.rep" ? 30 : 20);
-    return result;
+    return *OneWorldMap(path == "c.rep" ? 30 : 20);
   };
   FakeDialogs dialogs;
   MapPanel panel(nullptr, &dialogs, work);

@@ -9,32 +9,18 @@
 #include "ui/map_view.h"
 
 namespace quarnel {
-namespace {
 
-std::string WriteStatusText(ReplaceStatus status, const std::string& path) {
-  switch (status) {
-    case ReplaceStatus::kOk:
-      return {};
-    case ReplaceStatus::kCannotCreate:
-      return "Cannot create file " + path;
-    case ReplaceStatus::kWriteFailed:
-      return "Stream write error";
-  }
-  return "Stream write error";
-}
-
-}  // namespace
-
-std::string SaveScenePng(const MapScene& scene, const std::string& path, FileSystem& files) {
+void SaveScenePng(const MapScene& scene, const std::string& path, FileSystem& files) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!scene.RenderImage().save(&buffer, "PNG")) return "Stream write error";
-  return WriteStatusText(
-      ReplaceFile(path, std::string_view(bytes.constData(), bytes.size()), files), path);
+  if (!scene.RenderImage().save(&buffer, "PNG")) {
+    throw FileError(FileFailure::kWriteFailed, path, "the picture could not be encoded as PNG");
+  }
+  ReplaceFile(path, std::string_view(bytes.constData(), bytes.size()), files);
 }
 
-std::string SaveSceneSvg(const MapScene& scene, const std::string& path, FileSystem& files) {
+void SaveSceneSvg(const MapScene& scene, const std::string& path, FileSystem& files) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -47,16 +33,15 @@ std::string SaveSceneSvg(const MapScene& scene, const std::string& path, FileSys
     QPainter painter(&svg);
     scene.Render(painter, true);
   }
-  return WriteStatusText(
-      ReplaceFile(path, std::string_view(bytes.constData(), bytes.size()), files), path);
+  ReplaceFile(path, std::string_view(bytes.constData(), bytes.size()), files);
 }
 
-std::string SaveViewPng(const MapView& view, const std::string& path, FileSystem& files) {
-  return SaveScenePng(view.Scene(), path, files);
+void SaveViewPng(const MapView& view, const std::string& path, FileSystem& files) {
+  SaveScenePng(view.Scene(), path, files);
 }
 
-std::string SaveViewSvg(const MapView& view, const std::string& path, FileSystem& files) {
-  return SaveSceneSvg(view.Scene(), path, files);
+void SaveViewSvg(const MapView& view, const std::string& path, FileSystem& files) {
+  SaveSceneSvg(view.Scene(), path, files);
 }
 
 }  // namespace quarnel

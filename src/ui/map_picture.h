@@ -9,20 +9,19 @@
 namespace quarnel {
 
 // Saves the scene as a PNG picture or an SVG drawing at path (UTF-8), replacing the file
-// atomically through `files`; on any thread. Returns "" on success, else the message for the
-// user: "Cannot create file <path>" or "Stream write error"; an older file then stays as it
-// was.
-std::string SaveScenePng(const MapScene& scene, const std::string& path,
-                         FileSystem& files = RealFileSystem());
-std::string SaveSceneSvg(const MapScene& scene, const std::string& path,
-                         FileSystem& files = RealFileSystem());
+// atomically through `files`; on any thread. Throws FileError kCannotCreate or kWriteFailed
+// (a picture that cannot be encoded too); an older file then stays as it was.
+void SaveScenePng(const MapScene& scene, const std::string& path,
+                  FileSystem& files = RealFileSystem());
+void SaveSceneSvg(const MapScene& scene, const std::string& path,
+                  FileSystem& files = RealFileSystem());
 
 class MapView;
 
 // The same for the view as it is now (MapView::Scene), at the widget's size.
-std::string SaveViewPng(const MapView& view, const std::string& path,
-                        FileSystem& files = RealFileSystem());
-std::string SaveViewSvg(const MapView& view, const std::string& path,
-                        FileSystem& files = RealFileSystem());
+void SaveViewPng(const MapView& view, const std::string& path,
+                 FileSystem& files = RealFileSystem());
+void SaveViewSvg(const MapView& view, const std::string& path,
+                 FileSystem& files = RealFileSystem());
 
 }  // namespace quarnel

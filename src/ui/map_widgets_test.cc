@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <cerrno>
 #include <QWheelEvent>
 #include <memory>
 #include <string>
@@ -174,13 +175,13 @@ TEST_F(MapViewTest, HoverFindsThePlanetAndItsLine) {
 TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   TempDir dir;
   const std::string png = dir.Path("map.png"), svg = dir.Path("map.svg");
-  EXPECT_EQ(SaveViewPng(view, png), "");
+  SaveViewPng(view, png);
   const QImage saved(QString::fromStdString(png));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), view.size());
   EXPECT_EQ(QColor(PixelAt(saved, view.ToPixel(34, 20))), RaceColour(3));
 
-  EXPECT_EQ(SaveViewSvg(view, svg), "");
+  SaveViewSvg(view, svg);
   QFile file(QString::fromStdString(svg));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
@@ -189,15 +190,17 @@ TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   EXPECT_EQ(dir.Listing(), "map.png\nmap.svg\n");  // no temporary files left
 
   const std::string nowhere = dir.Path("missing/map.png");
-  EXPECT_EQ(SaveViewPng(view, nowhere), "Cannot create file " + nowhere);
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, nowhere); }),
+            "Cannot create file " + nowhere + " | " + SystemReason(ENOENT));
 
   // A write that fails half-way leaves the older picture as it was.
   const std::string before = testing::ReadBytes(svg);
   testing::FileFaults faults =
       testing::FaultsWith([](testing::FileFaults& f) { f.fail_write_at = 100; });
   testing::FaultyFileSystem faulty(faults);
-  EXPECT_EQ(SaveViewSvg(view, svg, faulty), "Stream write error");
-  EXPECT_EQ(SaveViewPng(view, png, faulty), "Stream write error");
+  const std::string failed = "Stream write error | " + testing::InjectedReason();
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewSvg(view, svg, faulty); }), failed);
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, png, faulty); }), failed);
   EXPECT_EQ(testing::ReadBytes(svg), before);
   EXPECT_EQ(faults.replace_calls, 2);
   EXPECT_EQ(dir.Listing(), "map.png\nmap.svg\n");

@@ -59,6 +59,7 @@ class BoxCloser {
   struct Box {
     QString text;
     QMessageBox::Icon icon;
+    QString detail;  // the informative text below the message
   };
   std::vector<Box> boxes;
 
@@ -66,7 +67,7 @@ class BoxCloser {
   void Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
-    boxes.push_back({box->text(), box->icon()});
+    boxes.push_back({box->text(), box->icon(), box->informativeText()});
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {
@@ -835,23 +836,37 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
   const struct {
     const char* name;
     bool programReadOnly, homeReadOnly;
+    bool configIsAFile;          // ~/.config/Quarnel is a file
     const char* settingsFolder;  // {program}/ or {home}/.config/Quarnel/
     const char* reportFolder;
-    std::vector<std::string> errors;  // the error boxes at start and after one press
+    // The error boxes at start and after one press, each "<text> | <detail>".
+    std::vector<std::string> errors;
   } cases[] = {
-      {"writable program folder", false, false, "{program}", "{program}", {}},
+      {"writable program folder", false, false, false, "{program}", "{program}", {}},
       {"read-only program folder",
        true,
+       false,
        false,
        "{home}/.config/Quarnel/",
        "{home}/Documents/Quarnel/",
        {}},
+      // The boxes name the file that was really tried, in the user's folder, and say why.
       {"neither writable",
        true,
        true,
-       "{program}",
-       "{program}",
-       {"Unable to write to {program}Quarnel.ini", "Unable to write to {program}Quarnel.ini"}},
+       false,
+       "{home}/.config/Quarnel/",
+       "{home}/Documents/Quarnel/",
+       {"Unable to write to {home}/.config/Quarnel/Quarnel.ini | No such file or directory",
+        "Unable to write to {home}/.config/Quarnel/Quarnel.ini | No such file or directory"}},
+      {"the user's folder a file",
+       true,
+       false,
+       true,
+       "{home}/.config/Quarnel/",
+       "{home}/Documents/Quarnel/",
+       {"Unable to write to {home}/.config/Quarnel/Quarnel.ini | Not a directory",
+        "Unable to write to {home}/.config/Quarnel/Quarnel.ini | Not a directory"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -875,6 +890,10 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
       GTEST_SKIP() << "cannot mount a tmpfs here: " << programFs.error();
     }
     WriteBytes(program + "Quarnel.ini", kOlderIni);
+    if (c.configIsAFile) {
+      std::filesystem::create_directories(home + "/.config");
+      WriteBytes(home + "/.config/Quarnel", "a file");
+    }
     if (c.programReadOnly) {
       ASSERT_TRUE(programFs.Remount(MS_RDONLY));
     }
@@ -890,7 +909,10 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
     ASSERT_TRUE(RunEnds(form));
 
     std::vector<std::string> boxes;
-    for (const auto& b : closer.boxes) boxes.push_back(b.text.toStdString());
+    for (const auto& b : closer.boxes) {
+      boxes.push_back(b.text.toStdString() +
+                      (b.icon == QMessageBox::Critical ? " | " + b.detail.toStdString() : ""));
+    }
     std::vector<std::string> expected;
     for (const auto& e : c.errors) expected.push_back(expand(e));
     if (expected.empty()) {
@@ -905,7 +927,7 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
       // Nothing lost: the older settings file is as it was, and nothing else is there.
       EXPECT_EQ(ReadBytes(program + "Quarnel.ini"), kOlderIni);
       EXPECT_FALSE(std::filesystem::exists(program + "Kesmor1.rep"));
-    } else {
+    } else if (!c.configIsAFile) {
       EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
       EXPECT_FALSE(std::filesystem::exists(home + "/Documents"));
     }
