@@ -18,14 +18,14 @@ run_packages=(
   libcli11-dev
 )
 # The second compiler with its sanitizer and fuzzer runtimes, GoogleTest, locales with a
-# decimal comma, the checkers of the installed desktop files, what the Debian package is
-# made with (dpkg-shlibdeps, file) and checked with (lintian), and groff for the check of the
-# manual pages.
+# decimal comma, the checkers of the installed desktop files and of the report's type, what
+# the Debian package is made with (dpkg-shlibdeps, file) and checked with (lintian), and
+# groff for the check of the manual pages.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   locales groff-base
-  desktop-file-utils appstream
+  desktop-file-utils appstream shared-mime-info
   dpkg-dev file lintian
 )
 # A virtual X server and ImageMagick for the window's picture, rsvg-convert for the icons.

@@ -44,6 +44,7 @@ for file in \
   share/man/man1/quarnel-cli.1.gz \
   "share/applications/$id.desktop" \
   "share/metainfo/$id.metainfo.xml" \
+  "share/mime/packages/$id.xml" \
   "share/icons/hicolor/scalable/apps/$id.svg" \
   "share/icons/hicolor/16x16/apps/$id.png" \
   "share/icons/hicolor/48x48/apps/$id.png" \
@@ -53,7 +54,9 @@ for file in \
 done
 [ -x "$prefix/bin/quarnel" ] || fail "bin/quarnel is not executable"
 "$prefix/bin/quarnel-cli" --version | grep -q '^quarnel-cli ' || fail "bin/quarnel-cli does not run"
-grep -q '^Exec=quarnel$' "$prefix/share/applications/$id.desktop" || fail "Exec is not quarnel"
+grep -q '^Exec=quarnel %f$' "$prefix/share/applications/$id.desktop" || fail "Exec is not quarnel %f"
+grep -q '^MimeType=application/x-orbivex-report;$' "$prefix/share/applications/$id.desktop" ||
+  fail "the desktop entry does not take reports"
 grep -q "^Icon=$id\$" "$prefix/share/applications/$id.desktop" || fail "Icon is not $id"
 grep -q '<project_license>MIT</project_license>' "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the AppStream file does not name the licence"
@@ -64,6 +67,15 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
   "$prefix/share/doc/quarnel/copyright" || fail "copyright is not in Debian's format"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
+
+# The report's type: a report is known by its name and by its first bytes.
+mime=$work/mime
+mkdir -p "$mime/packages"
+cp "$prefix/share/mime/packages/$id.xml" "$mime/packages/"
+update-mime-database "$mime" >/dev/null
+grep -q '^application/x-orbivex-report:\*\.rep$' "$mime/globs" || fail "no glob *.rep for reports"
+grep -q 'application/x-orbivex-report' "$mime/magic" || fail "reports are not known by their first bytes"
+grep -qx 'application/x-orbivex-report text/plain' "$mime/subclasses" || fail "a report is not text"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
   appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
