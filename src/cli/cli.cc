@@ -15,6 +15,8 @@
 #include "cli/progress.h"
 #include "map/map.h"
 #include "map/report_reader.h"
+#include "mapgen/cluster.h"
+#include "mapgen/forecast.h"
 #include "mapgen/map.h"
 #include "run/run.h"
 #include "run/session.h"
@@ -94,6 +96,7 @@ GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
   ProgressBar bar(env.err, env.errIsTerminal);
   RunOptions options;
   options.threads = request.threads;
+  options.mirror = request.mirror;
   const auto makeMap = [&](int k, std::uint64_t trySeed) {
     RunCallbacks callbacks;
     callbacks.planetsPlaced = [&bar, k, tries = request.tries](std::int64_t placed,
@@ -126,10 +129,51 @@ GeneratedMap FairestOfTries(const GenerateRequest& request, Environment& env,
   return std::move(fairest.map);
 }
 
+// Why the values, as the settings file keeps them, make no planet: a line for each cause;
+// empty when they make planets.
+std::vector<std::string> EmptyMapReasons(const Settings& entered) {
+  const Settings s = AsStored(entered);
+  const EmptyMapCauses causes = WhyNoPlanets(s);
+  std::vector<std::string> reasons;
+  if (causes.clusterTooSmall) {
+    reasons.push_back("cluster size " + RealToShortText(s.Rc, 2) + " is below " +
+                      RealToShortText(MinClusterSize, 2) +
+                      ": no planets would be made");
+  }
+  if (causes.noWorlds) {
+    reasons.push_back("hw " + std::to_string(s.CountHW) + " and dw " + std::to_string(s.CountDW) +
+                      ": no home and no daughter worlds, no planets would be made");
+  }
+  return reasons;
+}
+
+// A map is told crowded when at least this share of its planets is expected to keep no
+// spacing. The defaults expect about 2.5 %, a few planets, which is no news: a default run
+// keeps stderr empty.
+constexpr double kCrowdedShare = 0.05;
+
+// The crowding expected of the values used (as read back), told on stderr before the map is
+// made when the map is crowded.
+void TellCrowding(const Settings& s, std::ostream& err) {
+  const double estimated = EstimateUnspaced(s);
+  if (estimated < 0.5 || estimated < kCrowdedShare * static_cast<double>(PlannedPlanets(s))) {
+    return;
+  }
+  err << "Expected before the run: about " << RealToText(estimated, 0) << " of the "
+      << PlannedPlanets(s) << " planets placed without the minimum spacing\n";
+}
+
 int Generate(const GenerateRequest& request, Environment& env) {
   const std::string settingsPath =
       request.settingsFile ? Absolute(env, *request.settingsFile) : std::string();
   const Settings entered = EnteredSettings(request, env, settingsPath);
+  if (!request.allowEmpty) {
+    const std::vector<std::string> reasons = EmptyMapReasons(entered);
+    for (const std::string& reason : reasons) {
+      env.err << "quarnel-cli: " << reason << " (--allow-empty makes the map all the same)\n";
+    }
+    if (!reasons.empty()) return kExitUsage;
+  }
   // With the report on stdout, everything else goes to stderr.
   std::ostream& results = request.out == "-" ? env.err : env.out;
 
@@ -145,7 +189,9 @@ int Generate(const GenerateRequest& request, Environment& env) {
   std::optional<Judged> best;
   RunOptions options;
   options.threads = request.threads;
+  options.mirror = request.mirror;
   const RunOutcome outcome = GenerateAndSave(run, env.files, options, {}, [&](const Settings& s) {
+    TellCrowding(s, env.err);
     return FairestOfTries(request, env, results, s, run.seed, best);
   });
   if (!run.saveReport) {

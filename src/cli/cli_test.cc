@@ -62,10 +62,12 @@ std::string WithReason(const std::string& text, const std::string& reason) {
 }
 
 // The report of the window's run with these fields and seed, made in a folder of its own.
-std::string WindowReport(RunFields fields, std::uint64_t seed) {
+std::string WindowReport(RunFields fields, std::uint64_t seed, bool mirror = false) {
   fields.seed = std::to_string(seed);
   TempDir dir;
-  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem());
+  RunOptions options;
+  options.mirror = mirror;
+  const RunOutcome outcome = Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), options);
   return ReadBytes(outcome.reportPath);
 }
 
@@ -95,7 +97,7 @@ TEST(CliTest, CommandLinesAndWhatTheyLeave) {
        "my_game__2.rep\n"},
       {{"generate", "--name", "  "}, 0, "Ok. -> {dir}kesmor1.rep\nSeed: 4242\n", "kesmor1.rep\n"},
       {{"generate", "--name", "Игра"}, 0, "Ok. -> {dir}Игра.rep\nSeed: 4242\n", "Игра.rep\n"},
-      {{"generate", "--out", "x.rep", "--hw", "0", "--dw", "0"},
+      {{"generate", "--out", "x.rep", "--hw", "0", "--dw", "0", "--allow-empty"},
        0,
        "Ok. -> {dir}x.rep\nSeed: 4242\n",
        "x.rep\n"},
@@ -161,6 +163,9 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
       {{"generate", "--stats=1"}, "stats was given a disallowed flag override"},
       {{"generate", "--store-settings"}, "--store-settings: needs --settings FILE"},
       {{"generate", "--stats", "--out", "-"}, "--stats: cannot be combined with --out -"},
+      {{"generate", "--rc", "19.99"}, "cluster size 19.99 is below 20: no planets would be made"},
+      {{"generate", "--hw", "0", "--dw", "0", "--settings", "a.rep", "--store-settings"},
+       "hw 0 and dw 0: no home and no daughter worlds, no planets would be made"},
       {{"stats"}, "FILE.rep is required"},
       {{"stats", "a.rep", "b.rep"}, "b.rep"},
       {{"stats", "a.rep", "--radius", "-1"}, "--radius: '-1' must not be negative"},
@@ -220,8 +225,10 @@ TEST(CliTest, SameSeedSameBytesAsTheWindowsRun) {
   struct {
     std::vector<std::string> args;
     RunFields fields;
+    bool mirror = false;
   } cases[] = {
       {{"--seed", "99"}, Fields("300", "25", "0.7", "Kesmor1", {})},
+      {{"--seed", "99", "--mirror"}, Fields("300", "25", "0.7", "Kesmor1", {}), true},
       {{"--seed", "8", "--threads", "1", "--trash", "400"},
        Fields("300", "25", "0.7", "Kesmor1", {.t = 400})},
       // The settings round trip: 300.9 -> 300, 25.456 -> 25.46, 0.71234 -> 0.7123.
@@ -240,7 +247,10 @@ TEST(CliTest, SameSeedSameBytesAsTheWindowsRun) {
     const std::string first = ReadBytes(dir.Path("map.rep"));
     ASSERT_EQ(RunIn(dir.Folder(), args).exit, 0);
     EXPECT_TRUE(ReadBytes(dir.Path("map.rep")) == first);
-    EXPECT_TRUE(WindowReport(c.fields, std::stoull(c.args[1])) == first);
+    EXPECT_TRUE(WindowReport(c.fields, std::stoull(c.args[1]), c.mirror) == first);
+    if (c.mirror) {
+      EXPECT_FALSE(WindowReport(c.fields, std::stoull(c.args[1])) == first);
+    }
     EXPECT_EQ(dir.Listing(), "map.rep\n");
   }
 }
@@ -416,7 +426,9 @@ TEST(CliTest, FullOrReadOnlyFolderKeepsTheOlderReport) {
     const CliResult r = RunIn(folder + "/", {"generate", "--trash", "200"});
     EXPECT_EQ(r.exit, kExitFileError);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, WithDir(c.err, folder + "/"));
+    // After the warning that the clusters are crowded.
+    EXPECT_TRUE(r.err.starts_with("Expected before the run: about ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n" + WithDir(c.err, folder + "/"))) << r.err;
     EXPECT_TRUE(ReadBytes(path) == older);
     std::vector<std::string> names;  // no temporary file is left
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -126,8 +126,9 @@ struct Typed {
 
 std::string ExitCodesText() {
   return "Exit codes: 0 done; 1 a file could not be read or written (an older report or\n"
-         "settings file stays as it was); 2 the command line is wrong (nothing is read or\n"
-         "written); 3 the map would have more than " +
+         "settings file stays as it was); 2 the command line is wrong, or its values make\n"
+         "no planet and --allow-empty is not given (nothing is read or written); 3 the map\n"
+         "would have more than " +
          std::to_string(kMaxPlanets) + " planets.\n";
 }
 
@@ -180,7 +181,7 @@ struct GenerateTexts {
   CLI::App* command = nullptr;
   std::array<Typed, kSettingsCount> fields;  // by setting::Id
   Typed settings, seed, threads, out, tries, scoreBy;
-  bool storeSettings = false, stats = false;
+  bool storeSettings = false, stats = false, mirror = false, allowEmpty = false;
 };
 
 // The texts of stats' options as typed.
@@ -224,6 +225,14 @@ void AddGenerate(CLI::App& app, GenerateTexts& t) {
   generate->add_flag("--stats", t.stats, "Also print the figures of the map written")
       ->disable_flag_override();
   AddValue(generate, "--score-by", t.scoreBy, "WHAT", kScoreByHelp);
+  generate
+      ->add_flag("--mirror", t.mirror,
+                 "Every race's cluster a copy of Race001's, turned to face its partner")
+      ->disable_flag_override();
+  generate
+      ->add_flag("--allow-empty", t.allowEmpty,
+                 "Make the map even when its values make no planet (else exit 2)")
+      ->disable_flag_override();
 }
 
 // The subcommand stats with its options, their texts kept in `t`.
@@ -233,7 +242,7 @@ void AddStats(CLI::App& app, StatsTexts& t) {
   stats->footer(StatsFooter());
   stats->add_option("FILE.rep", t.report, "A report file (- reads standard input)")->required();
   AddValue(stats, "--radius", t.radius, "R",
-           "Radius around each home (default " + ShortRealText(kDefaultRadius) + ")");
+           "Radius around each home (default " + RealToShortText(kDefaultRadius, 4) + ")");
   AddValue(stats, "--format", t.format, "FORMAT", "text, json or csv (default text)");
   AddValue(stats, "--score-by", t.scoreBy, "WHAT", kScoreByHelp);
 }
@@ -339,6 +348,8 @@ Command ReadGenerate(const GenerateTexts& t) {
   request.settingsFile = t.settings.value;
   request.storeSettings = t.storeSettings;
   request.stats = t.stats;
+  request.mirror = t.mirror;
+  request.allowEmpty = t.allowEmpty;
   request.out = t.out.value;
   std::optional<UsageError> refused;
   ReadFields(t, request.fields, refused);

@@ -48,6 +48,8 @@ struct GenerateRequest {
   int tries = 1;
   bool stats = false;  // print the figures of the map written
   ScoreBy scoreBy = ScoreBy::kValue;  // --score-by: what the tries and the figures weigh
+  bool mirror = false;      // --mirror: every race's cluster a turned copy of Race001's
+  bool allowEmpty = false;  // --allow-empty: make a map without planets rather than refuse
 };
 
 enum class StatsFormat { kText, kJson, kCsv };

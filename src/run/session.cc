@@ -97,6 +97,7 @@ GeneratedMap GenerateRunMap(const Settings& settings, std::uint64_t seed,
   generate.progressInterval = options.messageInterval;
   generate.onClusterDone = onClusterDone;
   generate.onPlanetsPlaced = callbacks.planetsPlaced;
+  generate.mirror = options.mirror;
   return GenerateMap(settings, seed, generate);
 }
 
@@ -125,6 +126,8 @@ RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
   outcome.seed = request.seed;
   const Settings used = SettingsForRun(request, files);
   outcome.used = used;
+  outcome.empty = WhyNoPlanets(used);
+  outcome.estimatedUnspaced = EstimateUnspaced(used);
 
   // The map: the clusters (the gauge moves as each one is finished), the shuffle.
   Gauge gauge(callbacks);

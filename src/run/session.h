@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "mapgen/forecast.h"
 #include "mapgen/map.h"
 #include "run/run.h"
 #include "settings/settings.h"
@@ -62,6 +63,9 @@ struct RunOptions {
   unsigned threads = 0;
   // Where a run without a typed seed takes its seed; FreshSeed when empty.
   std::function<std::uint64_t()> freshSeed;
+  // Mirrored clusters (GenerateOptions::mirror): every race's cluster a turned copy of
+  // Race001's. Not a setting: the settings file knows nothing of it.
+  bool mirror = false;
 };
 
 // The run's three line lists.
@@ -85,6 +89,10 @@ struct RunOutcome {
   // The values read back from the settings file (or as it would give them back), which the
   // run worked with; the defaults until the settings are stored.
   Settings used;
+  // Told of the values used before the map is made: why it has no planets (WhyNoPlanets),
+  // and the placements expected to keep no spacing (EstimateUnspaced).
+  EmptyMapCauses empty;
+  double estimatedUnspaced = 0;
   // The report and the map's lines; empty for a run refused or dropped before them.
   RunLists lists;
 };

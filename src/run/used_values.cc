@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "mapgen/cluster.h"
+#include "mapgen/forecast.h"
 #include "text/cp1251.h"
 #include "text/text.h"
 
@@ -79,6 +81,25 @@ std::string UsedValueText(const UsedValue& value) {
   text += value.used;
   if (value.differs) text += " (введено «" + value.typed + "»)";
   return text;
+}
+
+std::vector<std::string> EmptyMapTexts(const Settings& used) {
+  const EmptyMapCauses causes = WhyNoPlanets(used);
+  std::vector<std::string> texts;
+  if (causes.clusterTooSmall) {
+    texts.push_back("Размер кластера " + RealToShortText(used.Rc, 2) + " меньше " +
+                    RealToShortText(MinClusterSize, 2) + ": планеты не созданы");
+  }
+  if (causes.noWorlds) {
+    texts.push_back("HW " + std::to_string(used.CountHW) + " и DW " + std::to_string(used.CountDW) +
+                    ": нет ни родных, ни дочерних миров, планеты не созданы");
+  }
+  return texts;
+}
+
+std::string UnspacedText(std::int64_t unspaced, double estimated) {
+  return "Размещено без интервала: " + std::to_string(unspaced) + " (ожидалось около " +
+         RealToText(estimated, 0) + ")";
 }
 
 }  // namespace quarnel

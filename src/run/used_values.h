@@ -3,6 +3,7 @@
 // default) marked.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,15 @@ UsedValues DescribeUsedValues(const RunFields& typed, const Settings& readBack);
 //   "Размер карты: «1e12» — вне диапазона, взято 300"
 //   "Имя партии: «» — пусто, взято kesmor1"
 std::string UsedValueText(const UsedValue& value);
+
+// Why a run with the values `used` made no planet, a line for each cause, UTF-8; empty when
+// it made planets:
+//   "Размер кластера 10 меньше 20: планеты не созданы"
+//   "HW 0 и DW 0: нет ни родных, ни дочерних миров, планеты не созданы"
+std::vector<std::string> EmptyMapTexts(const Settings& used);
+
+// The placements of a run that kept no spacing beside the estimate made before the run:
+//   "Размещено без интервала: 3 (ожидалось около 5)"
+std::string UnspacedText(std::int64_t unspaced, double estimated);
 
 }  // namespace quarnel

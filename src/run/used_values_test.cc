@@ -100,5 +100,31 @@ TEST(UsedValuesTest, AValueTheFileGaveBackOtherwiseIsShownWithTheTypedText) {
   EXPECT_EQ(values[4].fallback, Fallback::kNone);
 }
 
+TEST(UsedValuesTest, AnEmptyMapIsToldWhy) {
+  struct {
+    Settings used;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {Settings{}, {}},
+      {Settings{.Rc = 20}, {}},
+      {Settings{.Rc = 10}, {"Размер кластера 10 меньше 20: планеты не созданы"}},
+      {Settings{.Rc = 19.99}, {"Размер кластера 19.99 меньше 20: планеты не созданы"}},
+      {Settings{.Rc = 19.9}, {"Размер кластера 19.9 меньше 20: планеты не созданы"}},
+      {Settings{.CountHW = 0, .CountDW = -2},
+       {"HW 0 и DW -2: нет ни родных, ни дочерних миров, планеты не созданы"}},
+      {Settings{.CountHW = 0, .CountDW = 1}, {}},
+      {Settings{.Rc = 5, .CountHW = 0, .CountDW = 0},
+       {"Размер кластера 5 меньше 20: планеты не созданы",
+        "HW 0 и DW 0: нет ни родных, ни дочерних миров, планеты не созданы"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.used.Rc) + " " + std::to_string(c.used.CountHW) + " " +
+                 std::to_string(c.used.CountDW));
+    EXPECT_EQ(EmptyMapTexts(c.used), c.expected);
+  }
+  EXPECT_EQ(UnspacedText(3, 4.5), "Размещено без интервала: 3 (ожидалось около 5)");
+  EXPECT_EQ(UnspacedText(0, 0.2), "Размещено без интервала: 0 (ожидалось около 0)");
+}
+
 }  // namespace
 }  // namespace quarnel

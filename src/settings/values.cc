@@ -55,19 +55,12 @@ std::optional<std::int32_t> WholeInt32(double value) {
   return static_cast<std::int32_t>(whole);
 }
 
-std::string ShortRealText(double value) {
-  std::string text = RealToText(value, 4);
-  while (text.ends_with('0')) text.pop_back();
-  if (text.ends_with('.')) text.pop_back();
-  return text;
-}
-
 std::string DefaultShortText(const SettingsField& field) {
   switch (field.form) {
     case ValueForm::kText:
       return std::string(field.defaultText);
     case ValueForm::kReal:
-      return ShortRealText(field.defaultNumber);
+      return RealToShortText(field.defaultNumber, 4);
     case ValueForm::kSize:
     case ValueForm::kCount:
       break;

@@ -133,9 +133,6 @@ std::string StoredText(const Settings& settings, const SettingsField& field);
 // nullopt.
 std::optional<std::int32_t> WholeInt32(double value);
 
-// A real's shortest decimal text of at most four decimals: "25", "0.7".
-std::string ShortRealText(double value);
-
 // The text the window's field shows for the value: as stored, but a real with the field's
 // shownDecimals.
 std::string ShownText(const Settings& settings, const SettingsField& field);

@@ -94,6 +94,14 @@ std::string RealToText(double x, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
+std::string RealToShortText(double x, int decimals) {
+  std::string text = RealToText(x, decimals);
+  if (text.find('.') == std::string::npos || text.find('e') != std::string::npos) return text;
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
 double TextToReal(std::string_view text, double fallback) {
   const std::string_view s = TrimView(text);
   const std::size_t n = s.size();

@@ -44,6 +44,10 @@ std::string TrimSpaces(std::string_view text);
 // and more use exponent notation.
 std::string RealToText(double x, int decimals);
 
+// RealToText(x, decimals) without the zeros that end its decimals, and without the '.' when
+// none are left: 25, 0.7, 19.99.
+std::string RealToShortText(double x, int decimals);
+
 // The double nearest to the number that `text` (trimmed of spaces) spells: optional sign,
 // digits with at most one '.', optional exponent. Any other text, or a magnitude beyond the
 // largest double, gives `fallback`; one below the smallest gives a zero of its sign.

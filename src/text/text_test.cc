@@ -69,6 +69,20 @@ TEST(RealToTextTest, NonFiniteAndHugeValuesGiveShortTexts) {
   EXPECT_EQ(RealToText(1.5, 500).size(), 22u);  // decimals are capped at 20
 }
 
+TEST(TextTest, RealToShortTextDropsTheZerosThatEndTheDecimals) {
+  struct {
+    double input;
+    int decimals;
+    const char* expected;
+  } cases[] = {
+      {25, 4, "25"},     {0.7, 4, "0.7"},     {19.99, 2, "19.99"}, {19.996, 2, "20"},
+      {100, 2, "100"},   {-0.5, 2, "-0.5"},   {1e40, 2, "1.00000000000000003e+40"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RealToShortText(c.input, c.decimals), c.expected) << c.input << " / " << c.decimals;
+  }
+}
+
 TEST(TextToRealTest, ReadsExactlyTheNumberGrammar) {
   struct {
     std::string input;

@@ -28,6 +28,7 @@
 #include "settings/settings.h"
 #include "text/cp1251.h"
 #include "text/text.h"
+#include "ui/edit_mode.h"
 #include "ui/error_text.h"
 #include "ui/map_panel.h"
 #include "ui/used_values_view.h"
@@ -348,6 +349,11 @@ void TForm1::AddSeedPanel() {
 void TForm1::AddMapPanel() {
   usedView_ = new UsedValuesView(Panel5);
   mapPanel_ = new MapPanel(Panel5);
+  // Unsaved edits of the map mark the caption, as long as they last.
+  connect(mapPanel_->Editing(), &EditMode::ModifiedChanged, this, [this](bool modified) {
+    const QString caption = QStringLiteral("Карта в формате отчетов Orbivex");
+    setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
+  });
   auto* grid = static_cast<QGridLayout*>(Panel5->layout());
   grid->addWidget(usedView_, 3, 0);
   grid->addWidget(mapPanel_, 0, 1, 4, 1);
@@ -391,7 +397,7 @@ void TForm1::FormCreate() {
 bool TForm1::FormCloseQuery() { return true; }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery()) {
+  if (FormCloseQuery() && mapPanel_->Editing()->ConfirmDiscard()) {
     closed_ = true;
     DropRun();
     event->accept();
@@ -518,7 +524,8 @@ void TForm1::FinishRun(int run, RunOutcome outcome, const std::exception_ptr& er
     // The map is made on the panel's thread while the confirmation is shown.
     if (map.planets) {
       mapPanel_->ShowRun(RunMap{std::move(map.planets), static_cast<double>(outcome.used.SizeMap),
-                                outcome.used.Rc, UnspacedPerRace(outcome.races)});
+                                outcome.used.Rc, UnspacedPerRace(outcome.races),
+                                outcome.reportPath});
     }
     usedView_->Show(map.used);
   }

@@ -60,7 +60,7 @@ ValueFile::ValueFile(std::string path, FileSystem& files)
 
 void ValueFile::Load() {
   values_.clear();
-  const std::optional<std::string> text = files_.Read(path_, kMostBytes);
+  const std::optional<std::string> text = ReadFileIfAny(path_, kMostBytes, files_);
   if (!text) return;
   std::string_view rest = *text;
   while (!rest.empty()) {
@@ -74,20 +74,12 @@ void ValueFile::Load() {
   }
 }
 
-std::string ValueFile::Save() const {
+void ValueFile::Save() const {
   std::string text;
   for (const auto& [key, value] : values_) text += Escape(key) + "=" + Escape(value) + "\n";
   const std::string folder = FolderOf(path_);
   if (!folder.empty()) files_.MakeFolders(folder);
-  switch (ReplaceFile(path_, text, files_)) {
-    case ReplaceStatus::kOk:
-      return {};
-    case ReplaceStatus::kCannotCreate:
-      return "Cannot create file " + path_;
-    case ReplaceStatus::kWriteFailed:
-      break;
-  }
-  return "Stream write error";
+  ReplaceFile(path_, text, files_);
 }
 
 std::optional<std::string> ValueFile::Value(std::string_view key) const {

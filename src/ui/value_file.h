@@ -24,9 +24,9 @@ class ValueFile {
   // at a line's end is dropped.
   void Load();
   // Writes every value held (in the order of their keys), replacing the file atomically and
-  // making its folder when missing. Returns "" on success, else the message for the user
-  // ("Cannot create file <path>" or "Stream write error"); the older file then stays.
-  std::string Save() const;
+  // making its folder when missing. Throws FileError (kCannotCreate, kWriteFailed) when it
+  // cannot be written; the older file then stays.
+  void Save() const;
 
   // The value of key, nullopt when none is held.
   std::optional<std::string> Value(std::string_view key) const;

@@ -29,7 +29,7 @@ TEST(ValueFileTest, KeepsAnyTextThroughTheFileAndMakesItsFolder) {
   };
   ValueFile file(path, RealFileSystem());
   for (const auto& [key, value] : values) file.SetValue(key, value);
-  ASSERT_EQ(file.Save(), "");
+  ASSERT_NO_THROW(file.Save());
 
   ValueFile again(path, RealFileSystem());
   again.Load();
@@ -82,20 +82,26 @@ TEST(ValueFileTest, AFailedSaveLeavesTheOlderFile) {
   WriteBytes(path, "older=1\n");
   const struct {
     testing::FileFaults faults;
-    std::string expected;
+    FileFailure expected;
   } cases[] = {
       {testing::FaultsWith([](testing::FileFaults& f) { f.fail_create = true; }),
-       "Cannot create file " + path},
+       FileFailure::kCannotCreate},
       {testing::FaultsWith([](testing::FileFaults& f) { f.fail_write_at = 3; }),
-       "Stream write error"},
+       FileFailure::kWriteFailed},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(static_cast<int>(c.expected));
     testing::FileFaults faults = c.faults;
     testing::FaultyFileSystem files(faults);
     ValueFile file(path, files);
     file.SetValue("newer", "a value longer than three bytes");
-    EXPECT_EQ(file.Save(), c.expected);
+    try {
+      file.Save();
+      ADD_FAILURE() << "saved";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.failure(), c.expected);
+      EXPECT_EQ(e.path(), path);
+    }
     EXPECT_EQ(ReadBytes(path), "older=1\n");
     EXPECT_EQ(dir.Listing(), "state.conf\n");
   }
