@@ -432,6 +432,32 @@ TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
             std::string::npos);
 }
 
+// A NUL in the stored name once cut the report's path short: a file "ab" without ".rep",
+// confirmed. Control characters of any source go like blanks in the file's name.
+TEST(WindowTest, ControlCharactersOfAStoredNameGoLikeBlanksInTheFileName) {
+  const struct {
+    std::string stored;  // NameGame in Quarnel.ini
+    std::string file;
+  } cases[] = {
+      {std::string("ab\0cd", 5), "ab_cd.rep"},
+      {"a\tb\x01" "c\x1b[7mX", "a_b_c_[7mX.rep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WriteBytes(dir.Path("Quarnel.ini"), "[Tavi-10]\r\nNameGame=" + c.stored + "\r\n");
+    TForm1 form(dir.Folder());
+    form.show();
+    BoxCloser closer;
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    ASSERT_TRUE(RunEnds(form));
+    ASSERT_EQ(closer.boxes.size(), 1u);
+    EXPECT_EQ(closer.boxes[0].text.toStdString(), "Ok. -> " + dir.Folder() + c.file);
+    EXPECT_EQ(dir.Listing(), "Quarnel.ini\n" + c.file + "\n");
+    EXPECT_TRUE(ReadBytes(dir.Path(c.file)).starts_with("Orbivex " + c.stored + " FULL Report"));
+  }
+}
+
 TEST(WindowTest, BlankNameAndClearedSpinFields) {
   TempDir dir;
   TForm1 form(dir.Folder());
