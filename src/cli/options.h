@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "settings/values.h"
+#include "values/values.h"
 
 namespace quarnel::cli {
 

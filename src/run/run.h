@@ -14,7 +14,7 @@
 
 #include "files/files.h"
 #include "mapgen/map.h"
-#include "settings/values.h"
+#include "values/values.h"
 #include "text/packed_lines.h"
 #include "text/text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "settings/values.h"
+#include "values/values.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "settings/values.h"
+#include "values/values.h"
 
 #include <cmath>
 #include <limits>
