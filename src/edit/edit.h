@@ -33,7 +33,6 @@ class EditError : public std::runtime_error {
 struct EditPlanet {
   int owner = kUninhabitedOwner;
   PlanetFields fields;
-  friend bool operator==(const EditPlanet&, const EditPlanet&) = default;
 };
 
 // What a race's player line derives from its planets.
