@@ -467,6 +467,12 @@ TEST(CliTest, ControlCharactersOfNamesAndPathsAreEscaped) {
   r = RunIn(dir.Folder(), {"generate", "--seed", "1", "--out", "b\x07.rep"});
   EXPECT_EQ(r.out, "Ok. -> " + dir.Folder() + "b\\x07.rep\nSeed: 1\n");
 
+  // A refused command line echoes what was typed.
+  r = RunIn(dir.Folder(), {"generate", "--\x1b[2J"});
+  EXPECT_EQ(r.exit, kExitUsage);
+  EXPECT_NE(r.err.find("--\\x1B[2J"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+
   // A planet's name in the figures, as text and as CSV.
   WriteBytes(dir.Path("odd.rep"),
              "Size: 100 Planets: 1 Players: 12\r\n\r\nRace001 Planets\r\n\r\n"
