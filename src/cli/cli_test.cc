@@ -165,7 +165,7 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
       {{"generate", "--name", "Ωmega"}, "--name: 'Ωmega' has a character that Windows-1251"},
       {{"generate", "--name", "\xff"}, "--name: '\xff' has a character that Windows-1251"},
       {{"generate", "--name", "a\nb"}, "--name: 'a b' has a control character"},
-      {{"generate", "--name", "a\tb"}, "--name: 'a\tb' has a control character"},
+      {{"generate", "--name", "a\tb"}, "--name: 'a\\x09b' has a control character"},
       {{"generate", "--stats=1"}, "stats was given a disallowed flag override"},
       {{"generate", "--store-settings"}, "--store-settings: needs --settings FILE"},
       {{"generate", "--stats", "--out", "-"}, "--stats: cannot be combined with --out -"},
