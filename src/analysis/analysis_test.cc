@@ -529,6 +529,15 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
   }
 }
 
+TEST(AnalysisTest, AStoppedTokenStopsTheFigures) {
+  Map map = PlanetsAroundHomes();
+  std::stop_source source;
+  source.request_stop();
+  EXPECT_THROW(ComputeFigures(map, 25, ScoreBy::kValue, source.get_token()), Cancelled);
+  EXPECT_THROW(CountPairs(map, source.get_token()), Cancelled);
+  EXPECT_NO_THROW(ComputeFigures(map, 25, ScoreBy::kValue, std::stop_source().get_token()));
+}
+
 TEST(FiguresTextTest, RaceTableSpreadsAndMapWideLines) {
   const Map map = PlanetsAroundHomes();
   const MapFigures f = ComputeFigures(map, 25);
