@@ -515,8 +515,8 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
             break;
         }
       }
-      // Names short and long (over 15 bytes), many of them repeated.
-      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-than-15-") + std::to_string(i % 97), x, y);
+      // Names short and long (over 11 bytes), many of them repeated.
+      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-one-") + std::to_string(i % 97), x, y);
     }
     const PairCounts grid = CountPairs(map);
     const PairCounts all = CountPairsByAllPairs(map);
