@@ -71,7 +71,7 @@ KindStyle StyleOf(PlanetKind kind) {
       return {MarkerShape::kCircle, true, {1.4, 3}};
   }
 }
-constexpr int kLetterDiameter = 12;
+constexpr int kLetterDiameter = 11;
 
 int WorldDiameter(double scale) { return Diameter(kWorldSize, scale); }
 int HomeWorldDiameter(double scale) { return Diameter(kHomeWorldSize, scale); }

@@ -124,6 +124,8 @@ void Poll() {
   if (shown && status != nullptr && (!EditPicture() || DriveEdit(form, status))) {
     ready = true;
     if (ZoomPresses() > 0) Zoom(form);
+    // With QUARNEL_SCREENSHOT_SMALLEST set, the window at the smallest size it allows.
+    if (qEnvironmentVariableIsSet("QUARNEL_SCREENSHOT_SMALLEST")) form->resize(form->minimumSize());
     // A moment for the last repaint before the picture is taken.
     QTimer::singleShot(500, [] {
       std::fprintf(stderr, "ready\n");
