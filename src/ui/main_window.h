@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -138,6 +139,13 @@ class TForm1 : public QWidget {
     UsedValues used;
   };
 
+  // A field of the form and the parameter it holds: an edit field or a spin field.
+  struct FormField {
+    setting::Id id;
+    QLineEdit* edit;
+    SpinField* spin;
+  };
+  std::array<FormField, kSettingsCount> FormFields() const;
   RunFields ReadFields() const;
   // On the window's thread, as the run's worker reports it.
   void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total);
