@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/map_worker.h"
 #include "ui/planet_tooltip.h"
 
 namespace quarnel {
@@ -22,7 +23,7 @@ constexpr double kClickSlack = 3;  // pixels a click may move and stay a click
 
 }  // namespace
 
-MapView::MapView(QWidget* parent) : QWidget(parent) {
+MapView::MapView(QWidget* parent) : QWidget(parent), renderer_(std::make_unique<MapWorker>()) {
   setAccessibleName(QString::fromUtf8("Карта"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -30,7 +31,9 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
   UpdateDescription();
 }
 
-MapView::~MapView() = default;
+// The renderer goes first: a picture it is making still finds the view, and one it posted
+// afterwards is dropped with the view.
+MapView::~MapView() { renderer_.reset(); }
 
 QSize MapView::sizeHint() const { return QSize(600, 600); }
 
@@ -122,7 +125,6 @@ void MapView::SetHighlight(int race, double radius) {
   if (race == highlight_ && radius == highlightRadius_) return;
   highlight_ = race;
   highlightRadius_ = radius;
-  cacheMap_ = nullptr;
   update();
 }
 
@@ -137,8 +139,6 @@ QString MapView::CursorText() const {
 
 void MapView::SetLegendVisible(bool visible) {
   legend_ = visible;
-  cacheMap_ = nullptr;
-  cacheScale_ = 0;
   if (fitted_) FitMap();  // the map's room changed
   update();
 }
@@ -156,16 +156,23 @@ void MapView::Render(QPainter& painter, QSize size, bool vector) const {
   scene.Render(painter, vector);
 }
 
+MapView::PictureKey MapView::WantedPicture() const {
+  return {map_.get(), size(), scale_, offset_, legend_, highlight_, highlightRadius_};
+}
+
 void MapView::paintEvent(QPaintEvent*) {
-  if (cache_.size() != size() || cacheScale_ != scale_ || cacheOffset_ != offset_ ||
-      cacheMap_ != map_.get()) {
-    cache_ = RenderImage();
-    cacheScale_ = scale_;
-    cacheOffset_ = offset_;
-    cacheMap_ = map_.get();
-  }
+  const PictureKey wanted = WantedPicture();
   QPainter painter(this);
-  painter.drawImage(0, 0, cache_);
+  if (!(cacheKey_ == wanted) && map_ && map_->planets.size() >= kPlanetsRenderedAside) {
+    RenderAside(wanted);
+    PaintStale(painter, wanted);
+  } else {
+    if (!(cacheKey_ == wanted)) {
+      cache_ = RenderImage();
+      cacheKey_ = wanted;
+    }
+    painter.drawImage(0, 0, cache_);
+  }
   // The map coordinates under the pointer, in the map's lower right corner.
   const QString cursor = CursorText();
   if (!cursor.isEmpty()) {
@@ -177,6 +184,37 @@ void MapView::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(0x20, 0x20, 0x20));
     painter.drawText(box, Qt::AlignCenter, cursor);
   }
+}
+
+void MapView::RenderAside(const PictureKey& key) {
+  if (asked_ == key) return;
+  asked_ = key;
+  renderer_->Hand([this, scene = Scene(), key] {
+    QImage image = scene.RenderImage();
+    QMetaObject::invokeMethod(
+        this, [this, image = std::move(image), key] { PictureMade(image, key); },
+        Qt::QueuedConnection);
+  });
+}
+
+void MapView::PictureMade(const QImage& image, const PictureKey& key) {
+  cache_ = image;
+  cacheKey_ = key;
+  if (asked_ == key) asked_.reset();
+  update();
+}
+
+void MapView::PaintStale(QPainter& painter, const PictureKey& wanted) const {
+  painter.fillRect(rect(), Qt::white);
+  if (cache_.isNull() || cacheKey_.map != wanted.map || !(cacheKey_.scale > 0)) return;
+  // A map point at pixel p of the old picture is at offset + k (p - old offset) now.
+  const double k = wanted.scale / cacheKey_.scale;
+  painter.save();
+  painter.translate(wanted.offset);
+  painter.scale(k, k);
+  painter.translate(-cacheKey_.offset);
+  painter.drawImage(0, 0, cache_);
+  painter.restore();
 }
 
 void MapView::resizeEvent(QResizeEvent*) {
