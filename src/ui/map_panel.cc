@@ -110,8 +110,9 @@ struct MapPanel::Result {
   bool keepView = false;
 };
 
-MapPanel::MapPanel(QWidget* parent, PanelDialogs* dialogs, MapWork work)
+MapPanel::MapPanel(FileSystem& files, QWidget* parent, PanelDialogs* dialogs, MapWork work)
     : QWidget(parent),
+      files_(files),
       dialogs_(dialogs ? *dialogs : DesktopDialogs()),
       work_(std::move(work)),
       worker_(std::make_unique<MapWorker>()),
@@ -153,7 +154,7 @@ void MapPanel::BuildControls() {
     Request([map, compute, radius] { return Result{map, compute(*map, radius), {}, {}}; }, source_);
   });
 
-  edit_ = new EditMode(this, view_, dialogs_, RealFileSystem(), this);
+  edit_ = new EditMode(this, view_, dialogs_, files_, this);
 
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(view_);
@@ -237,8 +238,8 @@ void MapPanel::OpenReport(const QString& path) {
   auto compute = work_.computeFigures;
   const double radius = reportRadius_;
   Request(
-      [path = path.toStdString(), read, compute, radius] {
-        auto map = std::make_shared<const Map>(read(path));
+      [path = path.toStdString(), read, compute, radius, &files = files_] {
+        auto map = std::make_shared<const Map>(read(path, files));
         return Result{map, compute(*map, radius), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
@@ -282,9 +283,9 @@ bool MapPanel::SavePicture(const QString& path, PictureFormat format) {
     ErrorBoxText error;
     try {
       if (format == PictureFormat::kSvg) {
-        SaveSceneSvg(scene, target);
+        SaveSceneSvg(scene, target, files_);
       } else {
-        SaveScenePng(scene, target);
+        SaveScenePng(scene, target, files_);
       }
     } catch (...) {
       error = ErrorBoxTextOf(std::current_exception());

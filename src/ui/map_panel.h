@@ -63,9 +63,8 @@ PanelDialogs& DesktopDialogs();
 // slow or failing ones.
 struct MapWork {
   // Throws FileError when the file cannot be read.
-  std::function<Map(const std::string& path)> readReport = [](const std::string& path) {
-    return ReadReportFile(path);
-  };
+  std::function<Map(const std::string& path, FileSystem& files)> readReport =
+      [](const std::string& path, FileSystem& files) { return ReadReportFile(path, files); };
   std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
                     const std::optional<PerRace>& unspaced)>
       mapFromRun = [](const TextLines& lines, double size, double clusterSize,
@@ -98,8 +97,10 @@ class MapPanel : public QWidget {
   Q_OBJECT
 
  public:
-  // dialogs: nullptr for DesktopDialogs().
-  explicit MapPanel(QWidget* parent = nullptr, PanelDialogs* dialogs = nullptr, MapWork work = {});
+  // Reports are read and pictures saved through `files`; dialogs: nullptr for
+  // DesktopDialogs().
+  explicit MapPanel(FileSystem& files, QWidget* parent = nullptr, PanelDialogs* dialogs = nullptr,
+                    MapWork work = {});
   // Waits for the steps in progress on the panel's threads, if any, and drops their results.
   ~MapPanel() override;
 
@@ -164,6 +165,7 @@ class MapPanel : public QWidget {
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
   void PictureDone(const ErrorBoxText& error);
 
+  FileSystem& files_;
   PanelDialogs& dialogs_;
   MapWork work_;
   MapView* view_;
