@@ -253,7 +253,7 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
 TEST(MapPanelTest, ChoosingARaceMarksItInTheViewAndAClickOnAHomeChoosesItsRow) {
   const WrittenReport run(testing::DefaultFields());
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   panel.resize(700, 900);
   const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
   panel.ShowRun(RunMap{lines, 300, 25, PerRace{}, {}});
