@@ -159,6 +159,11 @@ void MapPanel::BuildControls() {
   });
 
   edit_ = new EditMode(this, view_, dialogs_, RealFileSystem(), this);
+  // A race chosen in the table is marked in the view; a click on a race's planet chooses its
+  // row.
+  connect(figures_, &FiguresTable::RaceChosen, this,
+          [this](int race) { view_->SetHighlight(race, figures_->Figures().radius); });
+  connect(view_, &MapView::RaceClicked, figures_, &FiguresTable::SelectRace);
 
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(view_);
@@ -355,9 +360,13 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   source_ = pendingSource_;
   reportPath_ = pendingReportPath_;
   if (map_) {
+    // The chosen race stays chosen, in the new table too.
+    const int chosen = view_->Highlight();
     figures_->SetFigures(map_, std::move(result->figures));
+    figures_->SelectRace(chosen);
   } else {
     figures_->Clear();
+    view_->SetHighlight(0, 0);
   }
   saveButton_->setEnabled(map_ != nullptr && !saving_);
   status_->setText(StatusText(source_, map_.get()));

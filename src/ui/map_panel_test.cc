@@ -247,6 +247,53 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   ExpectTableShows(panel, *panel.View()->CurrentMap(), kDefaultRadius);
 }
 
+// A race's row chosen in the table marks the race in the view; a click on a race's home in
+// the view chooses its row; both stay in step over a new map.
+TEST(MapPanelTest, ChoosingARaceMarksItInTheViewAndAClickOnAHomeChoosesItsRow) {
+  const WrittenReport run(testing::DefaultFields());
+  FakeDialogs dialogs;
+  MapPanel panel(nullptr, &dialogs);
+  panel.resize(700, 900);
+  const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
+  panel.ShowRun(RunMap{lines, 300, 25, PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  MapView& view = *panel.View();
+  QTableView& table = *panel.Figures()->RaceTable();
+  const auto race = [&] {
+    const QModelIndex current = table.currentIndex();
+    return current.isValid() ? table.model()->index(current.row(), 0).data().toString() : "";
+  };
+
+  table.setCurrentIndex(table.model()->index(4, 3));
+  EXPECT_EQ(race(), "Race005");
+  EXPECT_EQ(view.Highlight(), 5);
+  EXPECT_EQ(view.Scene().highlightRadius, 25);
+  // The halo shows in the race's colour (half-transparent) around its home.
+  const QImage image = view.RenderImage();
+  const Planet& home5 = view.CurrentMap()->planets[*FindHomes(*view.CurrentMap())[4]];
+  const QPointF halo = view.ToPixel(home5.x, home5.y) + QPointF(0, 20 * view.Scale());
+  EXPECT_NE(QColor(image.pixel(halo.toPoint())), QColor(Qt::white));
+
+  // A click on Race011's home.
+  const Planet& home11 = view.CurrentMap()->planets[*FindHomes(*view.CurrentMap())[10]];
+  const QPoint at = view.ToPixel(home11.x, home11.y).toPoint();
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(race(), "Race011");
+  EXPECT_EQ(view.Highlight(), 11);
+  // A drag is no click.
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseMove(&view, at + QPoint(40, 0));
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 0));
+  EXPECT_EQ(view.Highlight(), 11);
+
+  // Sorted otherwise and with a new map, the same race stays chosen in both.
+  table.sortByColumn(2, Qt::DescendingOrder);
+  panel.ShowRun(RunMap{lines, 300, 25, PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(race(), "Race011");
+  EXPECT_EQ(view.Highlight(), 11);
+}
+
 TEST(UsedValuesViewTest, ListsWhatTheRunUsedWithTheFallbacksMarked) {
   UsedValuesView view;
   ASSERT_EQ(view.List()->count(), 1);
