@@ -165,7 +165,7 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
       {{"generate", "--name", "Ωmega"}, "--name: 'Ωmega' has a character that Windows-1251"},
       {{"generate", "--name", "\xff"}, "--name: '\xff' has a character that Windows-1251"},
       {{"generate", "--name", "a\nb"}, "--name: 'a b' has a control character"},
-      {{"generate", "--name", "a\tb"}, "--name: 'a\tb' has a control character"},
+      {{"generate", "--name", "a\tb"}, "--name: 'a\\x09b' has a control character"},
       {{"generate", "--stats=1"}, "stats was given a disallowed flag override"},
       {{"generate", "--store-settings"}, "--store-settings: needs --settings FILE"},
       {{"generate", "--stats", "--out", "-"}, "--stats: cannot be combined with --out -"},
@@ -295,7 +295,7 @@ TEST(CliTest, SettingsFileIsReadAndWrittenOnlyWhenAsked) {
                            "--seed", "3", "--trash", "1", "--out", "b.rep"});
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_TRUE(ReadBytes(dir.Path("b.rep")) == ReadBytes(dir.Path("a.rep")));
-  const Settings stored = LoadSettingsFile(dir.Path("game.ini"));
+  const Settings stored = LoadSettingsFile(dir.Path("game.ini"), RealFileSystem());
   EXPECT_EQ(stored.SizeMap, 500);
   EXPECT_EQ(stored.Rc, 30.46);
   EXPECT_EQ(stored.CountT, 1);
@@ -308,7 +308,7 @@ TEST(CliTest, SettingsFileIsReadAndWrittenOnlyWhenAsked) {
   EXPECT_EQ(dir.Listing(), "a.rep\nb.rep\ngame.ini\n");
   r = RunIn(dir.Folder(), {"generate", "--settings", "new.ini", "--store-settings"});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(LoadSettingsFile(dir.Path("new.ini")).NameGame, "Kesmor1");
+  EXPECT_EQ(LoadSettingsFile(dir.Path("new.ini"), RealFileSystem()).NameGame, "Kesmor1");
 }
 
 TEST(CliTest, OutDashWritesTheReportToStdoutAndTheSeedToStderr) {
@@ -326,7 +326,7 @@ TEST(CliTest, StdoutThatFailsIsAStreamWriteError) {
   TempDir dir;
   std::ostringstream out, err;
   out.setstate(std::ios::badbit);
-  Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
+  Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }, RealFileSystem()};
   EXPECT_EQ(RunCommandLine({"generate", "--out", "-"}, env), kExitFileError);
   EXPECT_EQ(err.str(), "Stream write error: standard output\n");
 }
@@ -361,7 +361,7 @@ TEST(CliTest, OutputLostWhenFlushedFailsEveryCommand) {
     FullDiskBuffer full;
     std::ostream out(&full);
     std::ostringstream err;
-    Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
+    Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }, RealFileSystem()};
     EXPECT_EQ(RunCommandLine(args, env), kExitFileError);
     EXPECT_NE(err.str(), "");
   }
@@ -466,6 +466,12 @@ TEST(CliTest, ControlCharactersOfNamesAndPathsAreEscaped) {
                        SystemReason(ENOENT) + "\n");
   r = RunIn(dir.Folder(), {"generate", "--seed", "1", "--out", "b\x07.rep"});
   EXPECT_EQ(r.out, "Ok. -> " + dir.Folder() + "b\\x07.rep\nSeed: 1\n");
+
+  // A refused command line echoes what was typed.
+  r = RunIn(dir.Folder(), {"generate", "--\x1b[2J"});
+  EXPECT_EQ(r.exit, kExitUsage);
+  EXPECT_NE(r.err.find("--\\x1B[2J"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 
   // A planet's name in the figures, as text and as CSV.
   WriteBytes(dir.Path("odd.rep"),

@@ -133,7 +133,7 @@ TEST(MapTest, ReportOfARunReadsBackToTheRunsMap) {
     const RunLists lists = Button2Run(fields, {dir.Folder(), dir.Folder()}, RealFileSystem()).lists;
 
     const Map fromRun = MapFromRun(lists.planets, TextToReal(c.size, 0), TextToReal(c.rc, 0));
-    const Map read = ReadReportFile(dir.Path("Trip.rep"));
+    const Map read = ReadReportFile(dir.Path("Trip.rep"), RealFileSystem());
     EXPECT_EQ(fromRun.skippedLines, 0);
     EXPECT_EQ(read.skippedLines, 0);
     EXPECT_EQ(read.declaredPlanets, static_cast<std::int64_t>(lists.planets.size()));
@@ -291,7 +291,7 @@ TEST(ReportReaderTest, AFileWithoutPlanetLinesIsRefusedAndBlankLinesReserveLittl
     EXPECT_THROW(
         {
           try {
-            ReadReportFile(dir.Path("none.rep"));
+            ReadReportFile(dir.Path("none.rep"), RealFileSystem());
           } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), "no planet lines in " + dir.Path("none.rep"));
             throw;
@@ -302,6 +302,16 @@ TEST(ReportReaderTest, AFileWithoutPlanetLinesIsRefusedAndBlankLinesReserveLittl
   // Room is made by the bytes a planet line takes at least, not by the number of lines.
   const std::string blank(1 << 20, '\n');
   EXPECT_LE(ParseReport(blank).planets.capacity(), blank.size() / 16 + 1);
+}
+
+TEST(ReportReaderTest, AStoppedTokenStopsTheReaders) {
+  std::stop_source source;
+  source.request_stop();
+  EXPECT_THROW(ParseReportText(Report(kRace1), source.get_token()), Cancelled);
+  const std::vector<std::string> lines = {
+      "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"};
+  EXPECT_THROW(MapFromRun(lines, 300, 25, std::nullopt, source.get_token()), Cancelled);
+  EXPECT_EQ(MapFromRun(lines, 300, 25).planets.size(), 1u);
 }
 
 TEST(ReportReaderTest, AFileThatCannotBeReadIsNamedInTheError) {
@@ -330,7 +340,7 @@ TEST(ReportReaderTest, AFileThatCannotBeReadIsNamedInTheError) {
     EXPECT_EQ(testing::FailureOf([&] { ReadReportFile(c.path, RealFileSystem(), c.limit); }),
               "Cannot read " + c.path + " | " + c.reason);
   }
-  EXPECT_EQ(ReadReportFile(dir.Path("ok.rep")).planets.size(), 1u);
+  EXPECT_EQ(ReadReportFile(dir.Path("ok.rep"), RealFileSystem()).planets.size(), 1u);
   EXPECT_EQ(ReadReportFile(dir.Path("large.rep"), RealFileSystem(), report.size()).planets.size(),
             1u);
 }

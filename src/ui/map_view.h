@@ -18,6 +18,12 @@ class QPainter;
 
 namespace quarnel {
 
+class MapWorker;
+
+// From this many planets on, the view's picture is made off the window's thread (it takes
+// some tens of milliseconds at a million), the last one shown scaled to the view meanwhile.
+inline constexpr std::size_t kPlanetsRenderedAside = 100000;
+
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.
 class MapView : public QWidget {
@@ -49,10 +55,22 @@ class MapView : public QWidget {
 
   // The planet (index in the map) whose dot is nearest to pixel, within radius pixels.
   std::optional<std::size_t> PlanetAt(QPointF pixel, double radius = 6) const;
-  // The tooltip of a planet: its owner and its report line.
+  // The tooltip of a planet: its fields with labels (PlanetTooltip).
   QString PlanetText(std::size_t planet) const;
 
   void SetLegendVisible(bool visible);
+  // Marks a race (1 .. 12; 0: none) with a halo of radius (map units) around its home.
+  void SetHighlight(int race, double radius);
+  int Highlight() const { return highlight_; }
+  // The map coordinates under the pointer, "X 12.34   Y 56.78", as the view shows them in
+  // its lower right corner; empty when the pointer is not over the view or there is no map.
+  QString CursorText() const;
+
+ signals:
+  // A click (not a drag) on a planet of race (1 .. 12).
+  void RaceClicked(int race);
+
+ public:
 
   // The view as it is now, at the widget's size.
   MapScene Scene() const;
@@ -71,11 +89,30 @@ class MapView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   void UpdateDescription();
+
+  // What a picture shows: the map, the widget's size, the scale and place, the legend.
+  struct PictureKey {
+    const Map* map = nullptr;
+    QSize size;
+    double scale = 0;
+    QPointF offset;
+    bool legend = true;
+    int highlight = 0;
+    double highlightRadius = 0;
+    bool operator==(const PictureKey&) const = default;
+  };
+  PictureKey WantedPicture() const;
+  // Has the picture of `key` made on the renderer's thread, unless it is on its way already.
+  void RenderAside(const PictureKey& key);
+  void PictureMade(const QImage& image, const PictureKey& key);
+  // The last picture, scaled and moved to the view as it is now (white for another map).
+  void PaintStale(QPainter& painter, const PictureKey& wanted) const;
 
   std::shared_ptr<const Map> map_;
   MapIndex index_;
@@ -84,11 +121,16 @@ class MapView : public QWidget {
   bool fitted_ = false;
   bool legend_ = true;
   std::optional<QPointF> dragFrom_;
+  std::optional<QPointF> pressedAt_;  // where the left button went down
+  std::optional<QPointF> cursor_;     // the pointer, while over the view
+  int highlight_ = 0;
+  double highlightRadius_ = 0;
   // The last picture and the view it shows, repainted only when the view changes.
-  mutable QImage cache_;
-  mutable double cacheScale_ = 0;
-  mutable QPointF cacheOffset_;
-  mutable const Map* cacheMap_ = nullptr;
+  QImage cache_;
+  PictureKey cacheKey_;
+  // The picture asked of the renderer last; the renderer runs the newest request only.
+  std::optional<PictureKey> asked_;
+  std::unique_ptr<MapWorker> renderer_;
 };
 
 }  // namespace quarnel
