@@ -1,6 +1,9 @@
 #include "ui/main_window.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,6 +36,8 @@
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
 #include "ui/map_view.h"
+#include "ui/run_choices.h"
+#include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 
 namespace quarnel {
@@ -223,6 +228,8 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
                                           form.Edit4,
                                           SeedField(form),
                                           SeedUsedField(form),
+                                          form.Choices()->MirrorBox(),
+                                          form.Choices()->TriesField(),
                                           form.UsedValuesList()->List(),
                                           panel.OpenButton(),
                                           panel.View(),
@@ -233,7 +240,7 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     // A spin field's focus lands on its inner line edit.
-    if (focus != nullptr && qobject_cast<SpinField*>(focus->parentWidget()) != nullptr) {
+    if (focus != nullptr && qobject_cast<QAbstractSpinBox*>(focus->parentWidget()) != nullptr) {
       focus = focus->parentWidget();
     }
     ASSERT_EQ(focus, next) << next->objectName().toStdString() << " expected, got "
@@ -345,8 +352,9 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   for (const auto& [w, place] : places) {
     if (w == form.Panel1 || w == form.Panel4 || w == form.Panel5) continue;  // they hold the room
     if (w == form.Panel3) continue;  // the strip along the form's bottom edge
-    // The seed panel stays below the form.
+    // The seed panel and the choices beside it stay below the form.
     if (w == SeedPanelOf(form) || SeedPanelOf(form)->isAncestorOf(w)) continue;
+    if (w == form.Choices() || form.Choices()->isAncestorOf(w)) continue;
     // The map panel and the list below the form take the room.
     if (w == form.MapSide() || form.MapSide()->isAncestorOf(w)) continue;
     if (w == form.UsedValuesList() || form.UsedValuesList()->isAncestorOf(w)) continue;
@@ -727,8 +735,10 @@ TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
   EXPECT_EQ(panel.Figures()->RadiusBox()->value(), 30);
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Последний запуск — планет: 192"));
   const QListWidget* used = form.UsedValuesList()->List();
-  ASSERT_EQ(used->count(), 11);
+  // The eleven values, then the placements without spacing beside the estimate.
+  ASSERT_EQ(used->count(), 12);
   EXPECT_EQ(used->item(3)->text(), QString::fromUtf8("Коэфф.: «0,5» — не число, взято 0.7000"));
+  EXPECT_TRUE(used->item(11)->text().startsWith(QString::fromUtf8("Размещено без интервала: ")));
   EXPECT_EQ(form.Edit3->text(), "0,5");  // the field keeps its text
 
   // A report opened in the panel replaces the map; the form's fields stay as typed, and the

@@ -36,14 +36,26 @@ void UsedValuesView::Show(const UsedValues& used) {
   for (const UsedValue& value : used) {
     auto* item = new QListWidgetItem(QString::fromStdString(UsedValueText(value)), list_);
     if (value.fallback != Fallback::kNone) {
-      QFont bold = item->font();
-      bold.setBold(true);
-      item->setFont(bold);
-      item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      MarkWarning(item);
       item->setToolTip(QString::fromUtf8(
           "Текст поля не прочитан; запуск взял значение по умолчанию. Поле сохраняет свой текст."));
     }
   }
+}
+
+void UsedValuesView::AddRunNotes(const std::vector<std::string>& warnings,
+                                 const std::vector<std::string>& notes) {
+  for (const std::string& warning : warnings) {
+    MarkWarning(new QListWidgetItem(QString::fromStdString(warning), list_));
+  }
+  for (const std::string& note : notes) list_->addItem(QString::fromStdString(note));
+}
+
+void UsedValuesView::MarkWarning(QListWidgetItem* item) const {
+  QFont bold = item->font();
+  bold.setBold(true);
+  item->setFont(bold);
+  item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 }  // namespace quarnel

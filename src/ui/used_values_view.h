@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "run/used_values.h"
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 
 namespace quarnel {
 
@@ -20,10 +23,16 @@ class UsedValuesView : public QWidget {
   // One line per value (UsedValueText); a fallback in bold, with a warning sign and a
   // tooltip. Empty: "Запуска ещё не было".
   void Show(const UsedValues& used);
+  // Lines after the values about what the run made (UTF-8): warnings (why the map is empty)
+  // in bold with a warning sign, then notes (placements without spacing) as they are.
+  void AddRunNotes(const std::vector<std::string>& warnings, const std::vector<std::string>& notes);
 
   QListWidget* List() const { return list_; }
 
  private:
+  // In bold, with a warning sign.
+  void MarkWarning(QListWidgetItem* item) const;
+
   QLabel* title_;
   QListWidget* list_;
 };
