@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -37,6 +36,7 @@
 #include "ui/run_choices.h"
 #include "ui/tries_view.h"
 #include "ui/used_values_view.h"
+#include "ui/user_folders.h"
 
 namespace quarnel {
 namespace {
@@ -105,14 +105,6 @@ class FormScale {
  private:
   double x_, y_;
 };
-
-// A folder "Quarnel/" in one of the user's standard locations; empty when the system knows
-// no such location.
-std::string UserFolder(QStandardPaths::StandardLocation location) {
-  const QString base = QStandardPaths::writableLocation(location);
-  if (base.isEmpty()) return {};
-  return (base + QStringLiteral("/Quarnel/")).toStdString();
-}
 
 }  // namespace
 
@@ -404,7 +396,7 @@ void TForm1::AddRunStatus() {
 void TForm1::FormCreate() {
   if (programFolder_.empty()) programFolder_ = ExecutableFolder();
   const StartUp start = StartSession(
-      programFolder_, UserFolder(QStandardPaths::GenericConfigLocation), files_);
+      programFolder_, UserSettingsFolder(), files_);
   settingsFolder_ = start.settingsFolder;
   const Settings& s = start.settings;
   Edit1->setText(QString::number(s.SizeMap));
@@ -470,7 +462,7 @@ void TForm1::Button2Click() {
     // The report's folder is chosen (and made) when a report is saved.
     paths = RunPaths{
         settingsFolder_,
-        ChooseFolder(programFolder_, UserFolder(QStandardPaths::DocumentsLocation), files_)};
+        ChooseFolder(programFolder_, UserReportsFolder(), files_)};
   } catch (...) {
     ShowError(std::current_exception());
     return;

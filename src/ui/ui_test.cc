@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "ui/run_choices.h"
 #include "ui/tries_view.h"
 #include "ui/used_values_view.h"
+#include "ui/user_folders.h"
 
 namespace quarnel {
 namespace {
@@ -967,6 +969,73 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
       EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
       EXPECT_FALSE(std::filesystem::exists(home + "/Documents"));
     }
+  }
+}
+
+// Sets environment variables for its lifetime (nullptr: unset), then puts back what was.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  ~EnvironmentScope() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A relative XDG_CONFIG_HOME, or a relative documents entry, is ignored as the XDG rules say,
+// not taken in the working folder.
+TEST(UserFoldersTest, RelativeXdgPathsAreIgnored) {
+  TempDir dir;
+  const std::string home = dir.Path("home"), config = dir.Path("cfg");
+  std::filesystem::create_directories(config);
+  const struct {
+    const char* name;
+    std::optional<std::string> xdgConfig;
+    const char* documentsEntry;  // XDG_DOCUMENTS_DIR in user-dirs.dirs; nullptr: no file
+    std::string settings, reports;
+  } cases[] = {
+      {"unset", std::nullopt, nullptr, home + "/.config/Quarnel/", home + "/Documents/Quarnel/"},
+      {"absolute", config, nullptr, config + "/Quarnel/", home + "/Documents/Quarnel/"},
+      {"relative", std::string("rel/cfg"), nullptr, home + "/.config/Quarnel/",
+       home + "/Documents/Quarnel/"},
+      {"documents under home", config, "\"$HOME/Docs\"", config + "/Quarnel/",
+       home + "/Docs/Quarnel/"},
+      {"documents relative", config, "\"docs\"", config + "/Quarnel/",
+       home + "/Documents/Quarnel/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(config + "/user-dirs.dirs");
+    if (c.documentsEntry) {
+      WriteBytes(config + "/user-dirs.dirs", std::string("XDG_DOCUMENTS_DIR=") + c.documentsEntry + "\n");
+    }
+    const EnvironmentScope scope(
+        {{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", c.xdgConfig ? c.xdgConfig->c_str() : nullptr}});
+    EXPECT_EQ(UserSettingsFolder(), c.settings);
+    IgnoreRelativeXdgPaths();
+    EXPECT_EQ(UserSettingsFolder(), c.settings);
+    EXPECT_EQ(UserReportsFolder(), c.reports);
+    EXPECT_EQ(std::getenv("XDG_CONFIG_HOME") != nullptr, c.xdgConfig && c.xdgConfig->starts_with('/'));
   }
 }
 
