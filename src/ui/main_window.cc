@@ -32,6 +32,7 @@
 #include "text/text.h"
 #include "ui/edit_mode.h"
 #include "ui/error_text.h"
+#include "ui/figures_table.h"
 #include "ui/map_panel.h"
 #include "ui/run_choices.h"
 #include "ui/tries_view.h"
@@ -109,9 +110,9 @@ class FormScale {
 }  // namespace
 
 QSize OpeningWindowSize(QSize form, QSize available) {
-  // Room for the map panel on the form's right, up to what a 1280 × 800 screen leaves free
-  // at 95 %; on larger screens the window stays at that size.
-  constexpr int kPanelWidth = 760, kMostHeight = 900;
+  // Room for the map panel on the form's right, up to what the screen leaves free at 95 %
+  // (on a 1280 × 800 screen all of that); on larger screens the window stays at that size.
+  constexpr int kPanelWidth = 1040, kMostHeight = 1000;
   const int width = std::min(form.width() + kPanelWidth, available.width() * 95 / 100);
   const int height = std::min(kMostHeight, available.height() * 95 / 100);
   return QSize(std::max(form.width(), width), std::max(form.height(), height));
@@ -336,48 +337,53 @@ void TForm1::SetFocusOrder() {
   Button2->setFocus();
 }
 
+// Below the form, in its column: the seed fields, the values of the last run, the figures.
 void TForm1::AddSeedPanel() {
-  // One strip below the form: the seed fields, and on their right how a press makes its map
-  // (kept for the session only).
-  auto* strip = new QWidget(this);
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  seedPanel_ = new SeedPanel(strip);
-  choices_ = new RunChoices(strip);
-  row->addWidget(seedPanel_);
-  row->addWidget(choices_, 0, Qt::AlignTop);
-  row->addStretch(1);
-  layout()->addWidget(strip);
+  sideColumn_ = new QWidget(Panel5);
+  sideColumn_->setObjectName("SideColumn");
+  auto* side = new QVBoxLayout(sideColumn_);
+  side->setContentsMargins(0, 2, 0, 0);
+  side->setSpacing(4);
+  auto* grid = static_cast<QGridLayout*>(Panel5->layout());
+  grid->addWidget(sideColumn_, 3, 0);
+  seedPanel_ = new SeedPanel(sideColumn_);
+  side->addWidget(seedPanel_);
+  // How a press makes its map, kept for the session only.
+  choices_ = new RunChoices(sideColumn_);
+  side->addWidget(choices_);
   QWidget::setTabOrder(Edit4, seedPanel_->SeedField());
   QWidget::setTabOrder(seedPanel_->SeedField(), seedPanel_->SeedUsedField());
   QWidget::setTabOrder(seedPanel_->SeedUsedField(), choices_->MirrorBox());
   QWidget::setTabOrder(choices_->MirrorBox(), choices_->TriesField());
 }
 
+// The map panel on the form's right, from the top of the window down; its figures in the
+// form's column, below the values of the last run. The tab order goes down that column, then
+// through the panel.
 void TForm1::AddMapPanel() {
-  usedView_ = new UsedValuesView(Panel5);
+  auto* side = static_cast<QVBoxLayout*>(sideColumn_->layout());
+  usedView_ = new UsedValuesView(sideColumn_);
+  side->addWidget(usedView_);
   mapPanel_ = new MapPanel(Panel5);
+  FiguresTable* figures = mapPanel_->DetachFigures();
+  side->addWidget(figures, 1);
+  figures->show();
   // Unsaved edits of the map mark the caption, as long as they last.
   connect(mapPanel_->Editing(), &EditMode::ModifiedChanged, this, [this](bool modified) {
     const QString caption = QStringLiteral("Карта в формате отчетов Orbivex");
     setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
   });
-  triesView_ = new TriesView(Panel5);
+  triesView_ = new TriesView(sideColumn_);
+  side->insertWidget(side->indexOf(usedView_) + 1, triesView_);
   connect(triesView_, &TriesView::TryChosen, this, &TForm1::ChooseTry);
   connect(triesView_, &TriesView::WriteRequested, this, &TForm1::WriteTry);
   auto* grid = static_cast<QGridLayout*>(Panel5->layout());
-  grid->addWidget(usedView_, 3, 0);
-  grid->addWidget(triesView_, 4, 0);
-  grid->addWidget(mapPanel_, 0, 1, 5, 1);
-  QWidget::setTabOrder(choices_->TriesField(), usedView_->List());
-  QWidget::setTabOrder(usedView_->List(), triesView_->Table());
-  QWidget::setTabOrder(triesView_->Table(), triesView_->WriteButton());
-  QWidget* previous = triesView_->WriteButton();
-  for (QWidget* control : mapPanel_->TabOrder()) {
-    QWidget::setTabOrder(previous, control);
-    previous = control;
-  }
+  grid->addWidget(mapPanel_, 0, 1, 4, 1);
+  std::vector<QWidget*> order = {choices_->TriesField(), usedView_->List(), triesView_->Table(),
+                                 triesView_->WriteButton()};
+  for (QWidget* control : figures->TabOrder()) order.push_back(control);
+  for (QWidget* control : mapPanel_->ViewTabOrder()) order.push_back(control);
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::AddRunStatus() {

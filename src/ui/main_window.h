@@ -128,12 +128,12 @@ class TForm1 : public QWidget {
   void PlaceControls();
   // Focus on Button2, then the fields in the order of the design.
   void SetFocusOrder();
-  // Below the form: the seed fields, next in the focus order after Edit4.
+  // Below the form, in its column: the seed fields, next in the focus order after Edit4.
   void AddSeedPanel();
   // Beside the gauge: the planets placed so far, shown while a long run makes its clusters.
   void AddRunStatus();
-  // In the room the form leaves: the list of what the last run used below it, the map panel
-  // on its right; next in the focus order after the seed fields.
+  // In the room the form leaves: below it the list of what the last run used and the figures,
+  // the map panel on its right; next in the focus order after the seed fields.
   void AddMapPanel();
   void FormCreate();
   // Closing is always allowed; nothing is stored, and a run in progress is dropped.
@@ -188,6 +188,7 @@ class TForm1 : public QWidget {
   FileSystem& files_;
   std::string settingsFolder_;
   RunLists lists_;
+  QWidget* sideColumn_ = nullptr;  // below the form, in its column
   SeedPanel* seedPanel_ = nullptr;
   MapPanel* mapPanel_ = nullptr;
   UsedValuesView* usedView_ = nullptr;
