@@ -348,13 +348,8 @@ void TForm1::AddSeedPanel() {
   grid->addWidget(sideColumn_, 3, 0);
   seedPanel_ = new SeedPanel(sideColumn_);
   side->addWidget(seedPanel_);
-  // How a press makes its map, kept for the session only.
-  choices_ = new RunChoices(sideColumn_);
-  side->addWidget(choices_);
   QWidget::setTabOrder(Edit4, seedPanel_->SeedField());
   QWidget::setTabOrder(seedPanel_->SeedField(), seedPanel_->SeedUsedField());
-  QWidget::setTabOrder(seedPanel_->SeedUsedField(), choices_->MirrorBox());
-  QWidget::setTabOrder(choices_->MirrorBox(), choices_->TriesField());
 }
 
 // The map panel on the form's right, from the top of the window down; its figures in the
@@ -373,14 +368,19 @@ void TForm1::AddMapPanel() {
     const QString caption = QStringLiteral("Карта в формате отчетов Orbivex");
     setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
   });
+  // How a press makes its map, on the row of the values' title (the form's column has no
+  // other room to spare); kept for the session only.
+  choices_ = new RunChoices(usedView_);
+  usedView_->AddToTitleRow(choices_);
   triesView_ = new TriesView(sideColumn_);
   side->insertWidget(side->indexOf(usedView_) + 1, triesView_);
   connect(triesView_, &TriesView::TryChosen, this, &TForm1::ChooseTry);
   connect(triesView_, &TriesView::WriteRequested, this, &TForm1::WriteTry);
   auto* grid = static_cast<QGridLayout*>(Panel5->layout());
   grid->addWidget(mapPanel_, 0, 1, 4, 1);
-  std::vector<QWidget*> order = {choices_->TriesField(), usedView_->List(), triesView_->Table(),
-                                 triesView_->WriteButton()};
+  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), choices_->MirrorBox(),
+                                 choices_->TriesField(),       usedView_->List(),
+                                 triesView_->Table(),          triesView_->WriteButton()};
   for (QWidget* control : figures->TabOrder()) order.push_back(control);
   for (QWidget* control : mapPanel_->ViewTabOrder()) order.push_back(control);
   for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -395,6 +395,12 @@ void TForm1::AddRunStatus() {
   planetsPlaced_->setGeometry(left, gauge.top(), std::max(0, Panel6->width() - left - 2),
                               gauge.height());
   planetsPlaced_->hide();
+  // In its place after a run: the placements without spacing beside the estimate.
+  unspacedNote_ = new QLabel(Panel6);
+  unspacedNote_->setObjectName("UnspacedNote");
+  unspacedNote_->setAccessibleName(QStringLiteral("Размещено без интервала"));
+  unspacedNote_->setGeometry(planetsPlaced_->geometry());
+  unspacedNote_->hide();
   // During a run the focus waits on the gauge, which takes no text; no Tab stops there.
   Gauge1->setFocusPolicy(Qt::ClickFocus);
 }
@@ -529,6 +535,7 @@ void TForm1::StartRun(RunFields fields, RunJob job, bool mirror, RunPaths paths,
   pending_ = LastPress{fields, {}, paths, mirror, writtenTry, {}};
   runStart_ = std::chrono::steady_clock::now();
   planetsPlaced_->hide();
+  unspacedNote_->hide();
   triesView_->SetWriting(true);
   // A disabled button would hand its focus on to Edit1, where the next key press would
   // replace the map size: the focus waits on the gauge instead.
@@ -568,7 +575,7 @@ void TForm1::StartRun(RunFields fields, RunJob job, bool mirror, RunPaths paths,
         map.warnings = EmptyMapTexts(outcome->used);
         std::int64_t unspaced = 0;
         for (const RaceOutcome& race : outcome->races) unspaced += race.unspaced;
-        map.notes.push_back(UnspacedText(unspaced, outcome->estimatedUnspaced));
+        map.unspacedNote = UnspacedText(unspaced, outcome->estimatedUnspaced);
         map.planets = std::make_shared<const TextLines>(outcome->lists.planets);
       } catch (const std::bad_alloc&) {
         // No room for the panel's copy: the report stands, the panel keeps the map it has.
@@ -616,7 +623,9 @@ void TForm1::ShowRunMade(const RunOutcome& outcome, RunMapLines map) {
                        warnings.join(QStringLiteral("; ")));
   }
   usedView_->Show(map.used);
-  usedView_->AddRunNotes(map.warnings, map.notes);
+  usedView_->AddRunWarnings(map.warnings);
+  unspacedNote_->setText(QString::fromStdString(map.unspacedNote));
+  unspacedNote_->show();
   if (pending_.writtenTry == 0) {
     // A press: its tries (none for one map), the one written being the map kept.
     lastPress_ = pending_;

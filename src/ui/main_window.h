@@ -141,13 +141,14 @@ class TForm1 : public QWidget {
   void ShowError(const std::exception_ptr& error);
 
   // What a finished run leaves for the map panel: a copy of its planet lines, made on the
-  // run's thread, and the values it used, with what the list says of the map made (why it is
-  // empty, the placements without spacing beside the estimate) and the tries of a press
-  // that made several maps. Empty unless the run completed.
+  // run's thread, and the values it used, with why the map is empty (for the list of values)
+  // and the placements without spacing beside the estimate (for the note beside the gauge),
+  // and the tries of a press that made several maps. Empty unless the run completed.
   struct RunMapLines {
     std::shared_ptr<const TextLines> planets;
     UsedValues used;
-    std::vector<std::string> warnings, notes;
+    std::vector<std::string> warnings;
+    std::string unspacedNote;
     std::vector<TryScore> tries;
   };
   // What a run does on its thread: its outcome, with the tries it made in *tries.
@@ -198,6 +199,7 @@ class TForm1 : public QWidget {
   // Of the run in progress: whether it mirrors, where it writes, which try it writes.
   LastPress pending_;
   QLabel* planetsPlaced_ = nullptr;
+  QLabel* unspacedNote_ = nullptr;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   int run_ = 0;  // the number of the latest run

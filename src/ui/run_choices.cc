@@ -1,7 +1,7 @@
 #include "ui/run_choices.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -31,13 +31,13 @@ RunChoices::RunChoices(QWidget* parent) : QWidget(parent) {
   tries_->setToolTip(QStringLiteral("Больше 1: записывается карта с наименьшей оценкой баланса"));
   triesLabel_->setBuddy(tries_);
 
-  // Two rows beside the seed panel's two.
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(8, 4, 8, 4);
-  grid->setHorizontalSpacing(8);
-  grid->addWidget(mirror_, 0, 0, 1, 2);
-  grid->addWidget(triesLabel_, 1, 0);
-  grid->addWidget(tries_, 1, 1, Qt::AlignLeft);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(mirror_);
+  row->addSpacing(8);
+  row->addWidget(triesLabel_);
+  row->addWidget(tries_);
 }
 
 bool RunChoices::Mirror() const { return mirror_->isChecked(); }

@@ -1,4 +1,4 @@
-// Below the seed, how a press of the button makes its map: mirrored clusters, and how many
+// How a press of the button makes its map: mirrored clusters, and how many
 // maps it makes to keep the fairest. Neither is a setting: the settings file knows nothing
 // of them.
 #pragma once

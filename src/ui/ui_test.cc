@@ -794,10 +794,8 @@ TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
   EXPECT_EQ(panel.Figures()->RadiusBox()->value(), 30);
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Последний запуск — планет: 192"));
   const QListWidget* used = form.UsedValuesList()->List();
-  // The eleven values, then the placements without spacing beside the estimate.
-  ASSERT_EQ(used->count(), 12);
+  ASSERT_EQ(used->count(), 11);
   EXPECT_EQ(used->item(3)->text(), QString::fromUtf8("Коэфф.: «0,5» — не число, взято 0.7000"));
-  EXPECT_TRUE(used->item(11)->text().startsWith(QString::fromUtf8("Размещено без интервала: ")));
   EXPECT_EQ(form.Edit3->text(), "0,5");  // the field keeps its text
 
   // A report opened in the panel replaces the map; the form's fields stay as typed, and the

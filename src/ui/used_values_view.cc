@@ -1,6 +1,7 @@
 #include "ui/used_values_view.h"
 
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QResizeEvent>
@@ -35,7 +36,11 @@ UsedValuesView::UsedValuesView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 0, 8, 0);
   layout->setSpacing(1);
-  layout->addWidget(title_);
+  titleRow_ = new QHBoxLayout;
+  titleRow_->setContentsMargins(0, 0, 0, 0);
+  titleRow_->addWidget(title_);
+  titleRow_->addStretch(1);
+  layout->addLayout(titleRow_);
   layout->addWidget(list_);
   Show({});
 }
@@ -79,12 +84,12 @@ void UsedValuesView::Show(const UsedValues& used) {
   FitHeight();
 }
 
-void UsedValuesView::AddRunNotes(const std::vector<std::string>& warnings,
-                                 const std::vector<std::string>& notes) {
+void UsedValuesView::AddToTitleRow(QWidget* control) { titleRow_->addWidget(control); }
+
+void UsedValuesView::AddRunWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) {
     MarkWarning(new QListWidgetItem(QString::fromStdString(warning), list_));
   }
-  for (const std::string& note : notes) list_->addItem(QString::fromStdString(note));
   FitHeight();
 }
 

@@ -9,6 +9,7 @@
 
 #include "run/used_values.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -24,9 +25,11 @@ class UsedValuesView : public QWidget {
   // One line per value (UsedValueText); a fallback in bold, with a warning sign and a
   // tooltip. Empty: "Запуска ещё не было".
   void Show(const UsedValues& used);
-  // Lines after the values about what the run made (UTF-8): warnings (why the map is empty)
-  // in bold with a warning sign, then notes (placements without spacing) as they are.
-  void AddRunNotes(const std::vector<std::string>& warnings, const std::vector<std::string>& notes);
+  // Lines after the values (UTF-8) of what the run made, such as why its map is empty, in
+  // bold with a warning sign.
+  void AddRunWarnings(const std::vector<std::string>& warnings);
+  // Puts a control of the window's on the title's row, at its right end.
+  void AddToTitleRow(QWidget* control);
 
   QListWidget* List() const { return list_; }
 
@@ -40,6 +43,7 @@ class UsedValuesView : public QWidget {
   void FitHeight();
 
   QLabel* title_;
+  QHBoxLayout* titleRow_ = nullptr;
   QListWidget* list_;
 };
 
