@@ -12,6 +12,7 @@
 #include "mapgen/map.h"
 #include "settings/settings.h"
 #include "testing/map_builder.h"
+#include "testing/test_scale.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -377,7 +378,7 @@ TEST(AnalysisTest, ExactFiguresAgreeWithDoublesOnGeneratedMaps) {
     Settings s;
     s.CountT = c.trash;
     s.Rc = c.rc;
-    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    for (std::uint64_t seed = 1; seed <= quarnel::testing::Scaled<std::uint64_t>(3, 1); ++seed) {
       SCOPED_TRACE(std::to_string(c.trash) + " trash, seed " + std::to_string(seed));
       const Map map = MapFromRun(GenerateMap(s, seed).planets, s.SizeMap, s.Rc);
       const MapFigures f = ComputeFigures(map, s.Rc);

@@ -410,18 +410,14 @@ void TForm1::FormCreate() {
   const StartUp start = StartSession(
       programFolder_, UserSettingsFolder(), files_);
   settingsFolder_ = start.settingsFolder;
-  const Settings& s = start.settings;
-  Edit1->setText(QString::number(s.SizeMap));
-  Edit2->setText(QString::fromStdString(RealToText(s.Rc, 2)));
-  Edit3->setText(QString::fromStdString(RealToText(s.Kc, 3)));
-  Edit4->setText(FromCp1251(s.NameGame));
-  SpinEdit1->setValue(s.CountHW);
-  SpinEdit2->setValue(s.CountDW);
-  SpinEdit3->setValue(s.CountN);
-  SpinEdit4->setValue(s.CountS);
-  SpinEdit5->setValue(s.CountB);
-  SpinEdit6->setValue(s.CountR);
-  SpinEdit7->setValue(s.CountT);
+  for (const FormField& f : FormFields()) {
+    const SettingsField& field = FieldOf(f.id);
+    if (f.spin != nullptr) {
+      f.spin->setValue(start.settings.*field.whole);
+    } else {
+      f.edit->setText(FromCp1251(ShownText(start.settings, field)));
+    }
+  }
   if (start.storeError) ShowError(std::make_exception_ptr(*start.storeError));
 }
 
@@ -450,19 +446,29 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
+std::array<TForm1::FormField, kSettingsCount> TForm1::FormFields() const {
+  return {{{setting::SizeMap, Edit1, nullptr},
+           {setting::Rc, Edit2, nullptr},
+           {setting::Kc, Edit3, nullptr},
+           {setting::NameGame, Edit4, nullptr},
+           {setting::CountHW, nullptr, SpinEdit1},
+           {setting::CountDW, nullptr, SpinEdit2},
+           {setting::CountN, nullptr, SpinEdit3},
+           {setting::CountS, nullptr, SpinEdit4},
+           {setting::CountB, nullptr, SpinEdit5},
+           {setting::CountR, nullptr, SpinEdit6},
+           {setting::CountT, nullptr, SpinEdit7}}};
+}
+
 RunFields TForm1::ReadFields() const {
   RunFields fields;
-  fields.edit1 = ToCp1251(Edit1->text());
-  fields.edit2 = ToCp1251(Edit2->text());
-  fields.edit3 = ToCp1251(Edit3->text());
-  fields.edit4 = ToCp1251(Edit4->text());
-  fields.countHW = SpinEdit1->ReadValue();
-  fields.countDW = SpinEdit2->ReadValue();
-  fields.countN = SpinEdit3->ReadValue();
-  fields.countS = SpinEdit4->ReadValue();
-  fields.countB = SpinEdit5->ReadValue();
-  fields.countR = SpinEdit6->ReadValue();
-  fields.countT = SpinEdit7->ReadValue();
+  for (const FormField& f : FormFields()) {
+    if (f.spin != nullptr) {
+      fields.SetCount(f.id, f.spin->ReadValue());
+    } else {
+      fields[f.id] = ToCp1251(f.edit->text());
+    }
+  }
   fields.seed = ToCp1251(seedPanel_->SeedText());
   return fields;
 }

@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -165,6 +166,13 @@ class TForm1 : public QWidget {
     std::string reportPath;
   };
 
+  // A field of the form and the parameter it holds: an edit field or a spin field.
+  struct FormField {
+    setting::Id id;
+    QLineEdit* edit;
+    SpinField* spin;
+  };
+  std::array<FormField, kSettingsCount> FormFields() const;
   RunFields ReadFields() const;
   // Starts `job` off the window's thread as the run of a press (writtenTry 0) or as the
   // writing of try `writtenTry` of the last press; `fields` are those the list of values
