@@ -516,8 +516,8 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
             break;
         }
       }
-      // Names short and long (over 15 bytes), many of them repeated.
-      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-than-15-") + std::to_string(i % 97), x, y);
+      // Names short and long (over 11 bytes), many of them repeated.
+      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-one-") + std::to_string(i % 97), x, y);
     }
     const PairCounts grid = CountPairs(map);
     const PairCounts all = CountPairsByAllPairs(map);
@@ -528,6 +528,15 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
       EXPECT_GT(all.closer, 0);
     }
   }
+}
+
+TEST(AnalysisTest, AStoppedTokenStopsTheFigures) {
+  Map map = PlanetsAroundHomes();
+  std::stop_source source;
+  source.request_stop();
+  EXPECT_THROW(ComputeFigures(map, 25, ScoreBy::kValue, source.get_token()), Cancelled);
+  EXPECT_THROW(CountPairs(map, source.get_token()), Cancelled);
+  EXPECT_NO_THROW(ComputeFigures(map, 25, ScoreBy::kValue, std::stop_source().get_token()));
 }
 
 TEST(FiguresTextTest, RaceTableSpreadsAndMapWideLines) {
