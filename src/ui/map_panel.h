@@ -66,9 +66,9 @@ struct MapWork {
   // Each step stops early (throwing Cancelled) once its stop token asks: the panel asks when
   // a newer request comes and when it goes.
   // Throws FileError when the file cannot be read.
-  std::function<Map(const std::string& path, std::stop_token stop)> readReport =
-      [](const std::string& path, std::stop_token stop) {
-        return ReadReportFile(path, RealFileSystem(), kMaxReportBytes, std::move(stop));
+  std::function<Map(const std::string& path, FileSystem& files, std::stop_token stop)>
+      readReport = [](const std::string& path, FileSystem& files, std::stop_token stop) {
+        return ReadReportFile(path, files, kMaxReportBytes, std::move(stop));
       };
   std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
                     const std::optional<PerRace>& unspaced, std::stop_token stop)>
@@ -104,16 +104,24 @@ class MapPanel : public QWidget {
   Q_OBJECT
 
  public:
-  // dialogs: nullptr for DesktopDialogs().
-  explicit MapPanel(QWidget* parent = nullptr, PanelDialogs* dialogs = nullptr, MapWork work = {});
+  // Reports are read and pictures saved through `files`; dialogs: nullptr for
+  // DesktopDialogs().
+  explicit MapPanel(FileSystem& files, QWidget* parent = nullptr, PanelDialogs* dialogs = nullptr,
+                    MapWork work = {});
   // Waits for the steps in progress on the panel's threads, if any, and drops their results.
   ~MapPanel() override;
 
   // A run's map, made from its lines (MapFromRun) on the panel's thread, with R = the run's
-  // cluster size.
-  void ShowRun(RunMap run);
+  // cluster size. A note (such as why the map is empty) follows "Последний запуск" in the
+  // status.
+  void ShowRun(RunMap run, const QString& note = {});
   // A run's map already made.
   void ShowRun(std::shared_ptr<const Map> map);
+  // A map that `make` makes on the panel's thread (such as a try of a press, made again from
+  // its seed), with R = its cluster size; `source` says what it is, reportPath is its report
+  // (UTF-8; empty when it was not written).
+  void ShowMade(std::function<std::shared_ptr<const Map>()> make, QString source,
+                std::string reportPath = {});
   // Reads the report at path (UTF-8) with R = the radius last set for a report (25 at
   // first).
   void OpenReport(const QString& path);
@@ -172,6 +180,7 @@ class MapPanel : public QWidget {
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
   void PictureDone(const ErrorBoxText& error);
 
+  FileSystem& files_;
   PanelDialogs& dialogs_;
   MapWork work_;
   MapView* view_;
