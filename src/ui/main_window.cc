@@ -354,7 +354,7 @@ void TForm1::AddMapPanel() {
   auto* side = static_cast<QVBoxLayout*>(sideColumn_->layout());
   usedView_ = new UsedValuesView(sideColumn_);
   side->addWidget(usedView_);
-  mapPanel_ = new MapPanel(Panel5);
+  mapPanel_ = new MapPanel(files_, Panel5);
   FiguresTable* figures = mapPanel_->DetachFigures();
   side->addWidget(figures, 1);
   figures->show();

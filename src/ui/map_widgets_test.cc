@@ -350,13 +350,13 @@ TEST_F(MapViewTest, HoverFindsThePlanetAndItsLine) {
 TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   TempDir dir;
   const std::string png = dir.Path("map.png"), svg = dir.Path("map.svg");
-  SaveViewPng(view, png);
+  SaveViewPng(view, png, RealFileSystem());
   const QImage saved(QString::fromStdString(png));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), view.size());
   EXPECT_EQ(QColor(PixelAt(saved, view.ToPixel(34, 20))), RaceColour(3));
 
-  SaveViewSvg(view, svg);
+  SaveViewSvg(view, svg, RealFileSystem());
   QFile file(QString::fromStdString(svg));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
@@ -365,7 +365,7 @@ TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   EXPECT_EQ(dir.Listing(), "map.png\nmap.svg\n");  // no temporary files left
 
   const std::string nowhere = dir.Path("missing/map.png");
-  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, nowhere); }),
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, nowhere, RealFileSystem()); }),
             "Cannot create file " + nowhere + " | " + SystemReason(ENOENT));
 
   // A write that fails half-way leaves the older picture as it was.
