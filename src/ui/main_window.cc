@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -31,6 +34,8 @@
 #include "ui/error_text.h"
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
+#include "ui/run_choices.h"
+#include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
 
@@ -363,9 +368,19 @@ void TForm1::AddMapPanel() {
     const QString caption = QStringLiteral("Карта в формате отчетов Orbivex");
     setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
   });
+  // How a press makes its map, on the row of the values' title (the form's column has no
+  // other room to spare); kept for the session only.
+  choices_ = new RunChoices(usedView_);
+  usedView_->AddToTitleRow(choices_);
+  triesView_ = new TriesView(sideColumn_);
+  side->insertWidget(side->indexOf(usedView_) + 1, triesView_);
+  connect(triesView_, &TriesView::TryChosen, this, &TForm1::ChooseTry);
+  connect(triesView_, &TriesView::WriteRequested, this, &TForm1::WriteTry);
   auto* grid = static_cast<QGridLayout*>(Panel5->layout());
   grid->addWidget(mapPanel_, 0, 1, 4, 1);
-  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), usedView_->List()};
+  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), choices_->MirrorBox(),
+                                 choices_->TriesField(),       usedView_->List(),
+                                 triesView_->Table(),          triesView_->WriteButton()};
   for (QWidget* control : figures->TabOrder()) order.push_back(control);
   for (QWidget* control : mapPanel_->ViewTabOrder()) order.push_back(control);
   for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -380,6 +395,12 @@ void TForm1::AddRunStatus() {
   planetsPlaced_->setGeometry(left, gauge.top(), std::max(0, Panel6->width() - left - 2),
                               gauge.height());
   planetsPlaced_->hide();
+  // In its place after a run: the placements without spacing beside the estimate.
+  unspacedNote_ = new QLabel(Panel6);
+  unspacedNote_->setObjectName("UnspacedNote");
+  unspacedNote_->setAccessibleName(QStringLiteral("Размещено без интервала"));
+  unspacedNote_->setGeometry(planetsPlaced_->geometry());
+  unspacedNote_->hide();
   // During a run the focus waits on the gauge, which takes no text; no Tab stops there.
   Gauge1->setFocusPolicy(Qt::ClickFocus);
 }
@@ -464,10 +485,64 @@ void TForm1::Button2Click() {
     ShowError(std::current_exception());
     return;
   }
+  const int tries = choices_->Tries();
+  RunOptions options;
+  options.mirror = choices_->Mirror();
+  const RunFields fields = ReadFields();
+  StartRun(
+      fields,
+      [fields, paths, options, tries](FileSystem& files, const RunCallbacks& callbacks,
+                                      std::vector<TryScore>* scores) {
+        if (tries <= 1) return Button2Run(fields, paths, files, options, callbacks);
+        const RunRequest request = Button2Request(fields, paths, options, callbacks);
+        return GenerateAndSave(request, files, options, callbacks,
+                               FairestOfTriesStep(tries, request.seed, options, callbacks, scores));
+      },
+      options.mirror, paths, 0);
+}
+
+void TForm1::WriteTry(int k, std::uint64_t seed) {
+  if (running_ || lastPress_.writtenTry == 0) return;
+  // The values the press used, as they are: nothing is stored again.
+  RunRequest request;
+  request.entered = lastPress_.used;
+  request.seed = seed;
+  request.reportFolder = lastPress_.paths.reportFolder;
+  RunOptions options;
+  options.mirror = lastPress_.mirror;
+  StartRun(
+      lastPress_.fields,
+      [request, options](FileSystem& files, const RunCallbacks& callbacks, std::vector<TryScore>*) {
+        if (callbacks.progress) callbacks.progress(0);
+        return GenerateAndSave(request, files, options, callbacks);
+      },
+      lastPress_.mirror, lastPress_.paths, k);
+}
+
+void TForm1::ChooseTry(int k, std::uint64_t seed) {
+  if (lastPress_.writtenTry == 0) return;
+  const Settings used = lastPress_.used;
+  const bool mirror = lastPress_.mirror;
+  mapPanel_->ShowMade(
+      [used, seed, mirror] {
+        GenerateOptions options;
+        options.mirror = mirror;
+        const GeneratedMap map = GenerateMap(used, seed, options);
+        return std::make_shared<const Map>(
+            MapFromRun(map.planets, used.SizeMap, used.Rc, UnspacedPerRace(map.races)));
+      },
+      QStringLiteral("Попытка %1").arg(k),
+      k == lastPress_.writtenTry ? lastPress_.reportPath : std::string());
+}
+
+void TForm1::StartRun(RunFields fields, RunJob job, bool mirror, RunPaths paths, int writtenTry) {
   running_ = true;
   const int run = ++run_;
+  pending_ = LastPress{fields, {}, paths, mirror, writtenTry, {}};
   runStart_ = std::chrono::steady_clock::now();
   planetsPlaced_->hide();
+  unspacedNote_->hide();
+  triesView_->SetWriting(true);
   // A disabled button would hand its focus on to Edit1, where the next key press would
   // replace the map size: the focus waits on the gauge instead.
   focusParked_ = Button2->hasFocus();
@@ -489,20 +564,24 @@ void TForm1::Button2Click() {
   };
   callbacks.cancel = &cancel_;
   // The last run's lists are let go on the run's thread, before this run needs the memory.
-  worker_ = std::thread([this, run, fields = ReadFields(), paths, callbacks,
+  worker_ = std::thread([this, run, fields = std::move(fields), job = std::move(job), callbacks,
                          last = std::move(lists_)]() mutable {
     { const RunLists dropped = std::move(last); }
     auto outcome = std::make_shared<RunOutcome>();
     std::exception_ptr error;
     RunMapLines map;
     try {
-      *outcome = Button2Run(fields, paths, files_, {}, callbacks);
+      *outcome = job(files_, callbacks, &map.tries);
     } catch (...) {
       error = std::current_exception();
     }
     if (outcome->completed) {
       try {
         map.used = DescribeUsedValues(fields, outcome->used);
+        map.warnings = EmptyMapTexts(outcome->used);
+        std::int64_t unspaced = 0;
+        for (const RaceOutcome& race : outcome->races) unspaced += race.unspaced;
+        map.unspacedNote = UnspacedText(unspaced, outcome->estimatedUnspaced);
         map.planets = std::make_shared<const TextLines>(outcome->lists.planets);
       } catch (const std::bad_alloc&) {
         // No room for the panel's copy: the report stands, the panel keeps the map it has.
@@ -525,16 +604,8 @@ void TForm1::FinishRun(int run, RunOutcome outcome, const std::exception_ptr& er
   if (worker_.joinable()) worker_.join();  // this call was its last act
   lists_ = std::move(outcome.lists);
   planetsPlaced_->hide();
-  if (outcome.completed) {
-    seedPanel_->ShowSeedUsed(outcome.seed);
-    // The map is made on the panel's thread while the confirmation is shown.
-    if (map.planets) {
-      mapPanel_->ShowRun(RunMap{std::move(map.planets), static_cast<double>(outcome.used.SizeMap),
-                                outcome.used.Rc, UnspacedPerRace(outcome.races),
-                                outcome.reportPath});
-    }
-    usedView_->Show(map.used);
-  }
+  if (outcome.completed) ShowRunMade(outcome, std::move(map));
+  triesView_->SetWriting(false);
   Button2->setEnabled(true);
   if (focusParked_ && Gauge1->hasFocus()) Button2->setFocus(Qt::OtherFocusReason);
   focusParked_ = false;
@@ -545,6 +616,39 @@ void TForm1::FinishRun(int run, RunOutcome outcome, const std::exception_ptr& er
   }
   running_ = false;
   emit RunEnded();
+}
+
+void TForm1::ShowRunMade(const RunOutcome& outcome, RunMapLines map) {
+  seedPanel_->ShowSeedUsed(outcome.seed);
+  QStringList warnings;
+  for (const std::string& warning : map.warnings) warnings << QString::fromStdString(warning);
+  // The map is made on the panel's thread while the confirmation is shown.
+  if (map.planets) {
+    mapPanel_->ShowRun(RunMap{std::move(map.planets), static_cast<double>(outcome.used.SizeMap),
+                              outcome.used.Rc, UnspacedPerRace(outcome.races), outcome.reportPath},
+                       warnings.join(QStringLiteral("; ")));
+  }
+  usedView_->Show(map.used);
+  usedView_->AddRunWarnings(map.warnings);
+  unspacedNote_->setText(QString::fromStdString(map.unspacedNote));
+  unspacedNote_->show();
+  if (pending_.writtenTry == 0) {
+    // A press: its tries (none for one map), the one written being the map kept.
+    lastPress_ = pending_;
+    lastPress_.used = outcome.used;
+    lastPress_.writtenTry = 1;
+    for (const TryScore& t : map.tries) {
+      if (t.seed == outcome.seed) {
+        lastPress_.writtenTry = t.tryNumber;
+        break;
+      }
+    }
+    triesView_->Show(map.tries, lastPress_.writtenTry);
+  } else {
+    lastPress_.writtenTry = pending_.writtenTry;
+    triesView_->MarkWritten(pending_.writtenTry);
+  }
+  lastPress_.reportPath = outcome.reportPath;
 }
 
 void TForm1::DropRun() {

@@ -10,14 +10,17 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "run/run.h"
 #include "run/session.h"
 #include "run/used_values.h"
+#include "ui/fairest_tries.h"
 #include "ui/seed_panel.h"
 
 class QCloseEvent;
@@ -32,6 +35,8 @@ class QShowEvent;
 namespace quarnel {
 
 class MapPanel;
+class RunChoices;
+class TriesView;
 class UsedValuesView;
 
 // text in Windows-1251 bytes (Utf8ToCp1251); a character that Windows-1251 cannot hold
@@ -93,6 +98,10 @@ class TForm1 : public QWidget {
   MapPanel* MapSide() const { return mapPanel_; }
   // Below the form: the values the last run used.
   UsedValuesView* UsedValuesList() const { return usedView_; }
+  // Below the seed: mirrored clusters and the number of tries of a press.
+  RunChoices* Choices() const { return choices_; }
+  // Below the values used: the tries of the last press that made several maps.
+  TriesView* Tries() const { return triesView_; }
 
   QFrame *Panel1, *Panel2, *Panel3, *Panel4, *Panel5, *Panel6;
   QPushButton* Button2;
@@ -133,10 +142,28 @@ class TForm1 : public QWidget {
   void ShowError(const std::exception_ptr& error);
 
   // What a finished run leaves for the map panel: a copy of its planet lines, made on the
-  // run's thread, and the values it used. Empty unless the run completed.
+  // run's thread, and the values it used, with why the map is empty (for the list of values)
+  // and the placements without spacing beside the estimate (for the note beside the gauge),
+  // and the tries of a press that made several maps. Empty unless the run completed.
   struct RunMapLines {
     std::shared_ptr<const TextLines> planets;
     UsedValues used;
+    std::vector<std::string> warnings;
+    std::string unspacedNote;
+    std::vector<TryScore> tries;
+  };
+  // What a run does on its thread: its outcome, with the tries it made in *tries.
+  using RunJob = std::function<RunOutcome(FileSystem& files, const RunCallbacks& callbacks,
+                                          std::vector<TryScore>* tries)>;
+  // The last press that completed, for its tries: the fields and values it used, where its
+  // report went, whether its clusters were mirrored, and the try whose report stands.
+  struct LastPress {
+    RunFields fields;
+    Settings used;
+    RunPaths paths;
+    bool mirror = false;
+    int writtenTry = 0;
+    std::string reportPath;
   };
 
   // A field of the form and the parameter it holds: an edit field or a spin field.
@@ -147,12 +174,22 @@ class TForm1 : public QWidget {
   };
   std::array<FormField, kSettingsCount> FormFields() const;
   RunFields ReadFields() const;
+  // Starts `job` off the window's thread as the run of a press (writtenTry 0) or as the
+  // writing of try `writtenTry` of the last press; `fields` are those the list of values
+  // used describes.
+  void StartRun(RunFields fields, RunJob job, bool mirror, RunPaths paths, int writtenTry);
+  // Shows try k of the last press (its map made again from its seed) in the map panel.
+  void ChooseTry(int k, std::uint64_t seed);
+  // Writes the report of try k of the last press instead of the one written.
+  void WriteTry(int k, std::uint64_t seed);
   // On the window's thread, as the run's worker reports it.
   void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total);
   // On the window's thread, after the worker of run `run` has finished: its outcome, or the
   // error that ended it, and its map for the map panel. Its confirmation is shown, and its
   // lists are kept (Lists()).
   void FinishRun(int run, RunOutcome outcome, const std::exception_ptr& error, RunMapLines map);
+  // The list of values used, the map panel and the tries, after run `outcome` completed.
+  void ShowRunMade(const RunOutcome& outcome, RunMapLines map);
   // Raises the cancel flag of a run in progress and waits for its worker to stop.
   void DropRun();
 
@@ -164,7 +201,13 @@ class TForm1 : public QWidget {
   SeedPanel* seedPanel_ = nullptr;
   MapPanel* mapPanel_ = nullptr;
   UsedValuesView* usedView_ = nullptr;
+  RunChoices* choices_ = nullptr;
+  TriesView* triesView_ = nullptr;
+  LastPress lastPress_;
+  // Of the run in progress: whether it mirrors, where it writes, which try it writes.
+  LastPress pending_;
   QLabel* planetsPlaced_ = nullptr;
+  QLabel* unspacedNote_ = nullptr;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   int run_ = 0;  // the number of the latest run
