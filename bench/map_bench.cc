@@ -183,8 +183,9 @@ int ChildFloor(std::uint64_t attempts) {
 
 // Child: the engine alone, the yardstick of the run: `attempts` times the two raw outputs of
 // std::mt19937_64 that a placement attempt draws; then the same outputs from the program's
-// engine (Mt64). Prints both in processor seconds.
-int ChildEngine(std::uint64_t attempts) {
+// engine (Mt64), unless `standardOnly` (for a timer from outside). Prints both in processor
+// seconds.
+int ChildEngine(std::uint64_t attempts, bool standardOnly) {
   std::uint64_t sum = 0;
   const auto draw = [&](auto& engine) {
     const double start = CpuSeconds();
@@ -197,7 +198,7 @@ int ChildEngine(std::uint64_t attempts) {
   std::mt19937_64 standard(kSeed);
   Mt64 program(kSeed);
   const double standardSeconds = draw(standard);
-  const double programSeconds = draw(program);
+  const double programSeconds = standardOnly ? 0 : draw(program);
   std::printf("%.6f %.6f %llu\n", standardSeconds, programSeconds,
               static_cast<unsigned long long>(sum));
   return 0;
@@ -250,8 +251,8 @@ const Case& LimitCase() {
 
 // Child: the steps after the clusters at the limit, each on one thread, timed in processor
 // seconds as the run takes them: the twelve clusters are made first (on every core, as
-// GenerateMap makes them), then their lines are shuffled and numbered (keys, sort,
-// numbers), the report is assembled (the owners' lines grouped and written in their blocks)
+// GenerateMap makes them), then their lines are shuffled and numbered (keys drawn, their
+// order, the lines put in it and numbered), the report is assembled (the owners' lines grouped and written in their blocks)
 // and saved into `folder`.
 int ChildSteps(const std::string& folder) {
   const Case& c = LimitCase();
@@ -284,11 +285,12 @@ int ChildSteps(const std::string& folder) {
     t = now;
     return seconds;
   };
-  SetRandomKeys(keys, map.planets, 1);
+  WorkerPool pool(1);
+  const std::vector<std::int32_t> drawn = DrawKeys(keys, map.planets.size());
   const double keySeconds = lap();
-  SortLinesInTextOrder(map.planets, 1);
+  const std::vector<std::uint32_t> order = KeyedOrder(map.planets, drawn, pool);
   const double sortSeconds = lap();
-  RenumberLines(map.planets, 1);
+  PutInOrderNumbered(map.planets, order, pool);
   const double numberSeconds = lap();
   ReportSteps oneThread;
   oneThread.threads = 1;
@@ -542,7 +544,7 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
     if (ok) {
       std::printf(
           "\nsteps after the clusters at the limit, one thread, processor seconds:\n"
-          "  keys %.3f + sort %.3f + numbers %.3f + report (owners, blocks) %.3f = %.3f;"
+          "  keys %.3f + order %.3f + lines in order %.3f + report (owners, blocks) %.3f = %.3f;"
           " save %.3f s wall\n",
           keys, sort, numbers, report, keys + sort + numbers + report, save);
     } else {
@@ -632,7 +634,9 @@ int main(int argc, char** argv) {
     if (args[1] == "steps" && args.size() == 3) return ChildSteps(args[2]);
     if (args[1] == "press" && args.size() == 4) return ChildPress(args[2], std::stoi(args[3]));
     if (args[1] == "floor" && args.size() == 3) return ChildFloor(std::stoull(args[2]));
-    if (args[1] == "engine" && args.size() == 3) return ChildEngine(std::stoull(args[2]));
+    if (args[1] == "engine" && (args.size() == 3 || args.size() == 4)) {
+      return ChildEngine(std::stoull(args[2]), args.size() == 4 && args[3] == "standard");
+    }
     if (args[1] == "engine-check" && args.size() == 4) {
       return ChildEngineCheck(std::stoull(args[2]), static_cast<unsigned>(std::stoul(args[3])));
     }

@@ -4,13 +4,15 @@
 # button), photographs the screen once the map and its figures are shown, and keeps the part
 # the window covers, in docs/window.png. The program runs from a copy in a temporary folder,
 # which takes its settings file and report. QUARNEL_BUILD_DIR names the build folder (build/
-# by default); it must be configured (cmake -S . -B build).
+# by default); it must be configured (cmake -S . -B build). With QUARNEL_SCREENSHOT_EDIT=1 the
+# picture shows the edit mode with a box of planets selected, in docs/edit-mode.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh pictures
 build_dir=${QUARNEL_BUILD_DIR:-build}
 out=docs/window.png
+if [ -n "${QUARNEL_SCREENSHOT_EDIT:-}" ]; then out=docs/edit-mode.png; fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   echo "screenshot.sh: $build_dir is not configured; run cmake -S . -B $build_dir first" >&2
   exit 1

@@ -1,11 +1,14 @@
 #include "cli/edit_command.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <ostream>
 #include <string_view>
 
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "edit/edit.h"
 #include "files/files.h"
@@ -209,13 +212,6 @@ std::string Absolute(const Environment& env, const std::string& path) {
   return path.starts_with('/') ? path : env.workingFolder + path;
 }
 
-// REPORT without ".rep", + "-edited.rep".
-std::string EditedPath(const std::string& report) {
-  std::string stem = report;
-  if (stem.ends_with(".rep")) stem.resize(stem.size() - 4);
-  return stem + "-edited.rep";
-}
-
 void Apply(MapEditor& editor, const EditStep& step, RandomSource& random) {
   switch (step.kind) {
     case EditStep::Kind::kMove:
@@ -239,21 +235,9 @@ void Apply(MapEditor& editor, const EditStep& step, RandomSource& random) {
   }
 }
 
-int Edit(const EditRequest& request, Environment& env) {
-  const std::string path = Absolute(env, request.report);
-  const std::optional<std::string> bytes = ReadFile(path, kMaxReportBytes, env.files);
-  if (!bytes) {
-    env.err << "Cannot read " << path << "\n";
-    return kExitFileError;
-  }
-  MapEditor editor(ParseEditableReport(*bytes));
-  if (editor.Report().planets.empty()) {
-    env.err << "no planet lines in " << path << "\n";
-    return kExitFileError;
-  }
-  const std::uint64_t seed = request.seed ? *request.seed : env.freshSeed();
-  EngineRandom random(seed);
-  bool drew = false;
+// Applies the request's edits; an edit that cannot apply ends the command with exit 2.
+int ApplySteps(const EditRequest& request, MapEditor& editor, RandomSource& random,
+               Environment& env) {
   for (const EditStep& step : request.steps) {
     try {
       Apply(editor, step, random);
@@ -261,7 +245,18 @@ int Edit(const EditRequest& request, Environment& env) {
       env.err << "edit: " << step.typed << ": " << e.what() << "\n";
       return kExitUsage;
     }
-    drew = drew || step.kind == EditStep::Kind::kAdd;
+  }
+  return kExitOk;
+}
+
+int Edit(const EditRequest& request, Environment& env) {
+  const std::string path = Absolute(env, request.report);
+  MapEditor editor(ParseEditableReport(ReadFile(path, kMaxReportBytes, env.files)));
+  if (editor.Report().planets.empty()) throw Error("no planet lines in " + path);
+  const std::uint64_t seed = request.seed ? *request.seed : env.freshSeed();
+  EngineRandom random(seed);
+  if (const int refused = ApplySteps(request, editor, random, env); refused != kExitOk) {
+    return refused;
   }
   const EditableReport& edited = editor.Report();
   if (edited.unreadLines > 0) {
@@ -271,25 +266,23 @@ int Edit(const EditRequest& request, Environment& env) {
     env.err << "warning: " << line << "\n";
   }
   const TextLines report = WriteEditableReport(edited, SaveOptions{.renumber = request.renumber});
-  std::ostream& notes = request.out == "-" ? env.err : env.out;
+  const bool drew = std::any_of(request.steps.begin(), request.steps.end(),
+                                [](const EditStep& s) { return s.kind == EditStep::Kind::kAdd; });
   if (request.out == "-") {
+    errno = 0;
     for (const std::string& line : report) env.out << line << "\r\n";
     env.out.flush();
     if (!env.out) {
-      env.err << "Stream write error\n";
-      return kExitFileError;
+      throw FileError(FileFailure::kWriteFailed, "standard output",
+                      errno != 0 ? SystemReason(errno) : std::string());
     }
-  } else {
-    const std::string target = request.out ? Absolute(env, *request.out) : EditedPath(path);
-    try {
-      SaveReport(target, report, env.files);
-    } catch (const FileError& e) {
-      env.err << e.what() << "\n";
-      return kExitFileError;
-    }
-    env.out << "Ok. -> " << target << "\n";
+    if (drew) env.err << "Seed: " << seed << "\n";
+    return kExitOk;
   }
-  if (drew) notes << "Seed: " << seed << "\n";
+  const std::string target = request.out ? Absolute(env, *request.out) : EditedReportPath(path);
+  SaveReport(target, report, env.files);
+  env.out << "Ok. -> " << target << "\n";
+  if (drew) env.out << "Seed: " << seed << "\n";
   return kExitOk;
 }
 
@@ -310,7 +303,12 @@ int RunEdit(const std::vector<std::string>& args, Environment& env) {
     env.err << refused->line << "\n";
     return kExitUsage;
   }
-  return Edit(std::get<EditRequest>(parsed), env);
+  try {
+    return Edit(std::get<EditRequest>(parsed), env);
+  } catch (const std::exception& e) {
+    env.err << ErrorLine(e) << "\n";
+    return kExitFileError;
+  }
 }
 
 }  // namespace quarnel::cli

@@ -343,6 +343,24 @@ Map ToMap(const EditableReport& report) {
   return map;
 }
 
+std::string EditedReportPath(std::string_view reportPath) {
+  std::string stem(reportPath);
+  if (stem.ends_with(".rep")) stem.resize(stem.size() - 4);
+  return stem + "-edited.rep";
+}
+
+std::vector<std::size_t> PlanetsInBox(const EditableReport& report, double x0, double y0,
+                                      double x1, double y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  std::vector<std::size_t> inside;
+  for (std::size_t i = 0; i < report.planets.size(); ++i) {
+    const PlanetFields& f = report.planets[i].fields;
+    if (f.x >= x0 && f.x <= x1 && f.y >= y0 && f.y <= y1) inside.push_back(i);
+  }
+  return inside;
+}
+
 std::string ReportGameName(const EditableReport& report) {
   if (report.headLines.empty()) return {};
   const std::string_view title = report.headLines.front();
@@ -506,18 +524,18 @@ std::size_t MapEditor::SlotOf(std::int32_t number) const {
 
 // The planet of `slot` as the edit leaves it, taken into the edit on first use.
 EditPlanet& MapEditor::Changed(Edit& edit, std::size_t slot) {
-  for (Change& c : edit) {
+  for (Change& c : edit.changes) {
     if (c.slot == slot) return *c.after;
   }
-  edit.push_back({slot, slots_[slot], slots_[slot]});
-  return *edit.back().after;
+  edit.changes.push_back({slot, slots_[slot], slots_[slot]});
+  return *edit.changes.back().after;
 }
 
 void MapEditor::Commit(Edit edit) {
+  edit.id = ++lastId_;
   Apply(edit, true);
   undo_.push_back(std::move(edit));
   redo_.clear();
-  ++depth_;
 }
 
 bool MapEditor::Undo() {
@@ -525,7 +543,6 @@ bool MapEditor::Undo() {
   Apply(undo_.back(), false);
   redo_.push_back(std::move(undo_.back()));
   undo_.pop_back();
-  --depth_;
   return true;
 }
 
@@ -534,14 +551,14 @@ bool MapEditor::Redo() {
   Apply(redo_.back(), true);
   undo_.push_back(std::move(redo_.back()));
   redo_.pop_back();
-  ++depth_;
   return true;
 }
 
 // Sets each changed slot and keeps current_.planets, the live slots in slot order, in step.
 void MapEditor::Apply(const Edit& edit, bool forward) {
-  for (std::size_t k = 0; k < edit.size(); ++k) {
-    const Change& c = forward ? edit[k] : edit[edit.size() - 1 - k];
+  const std::vector<Change>& changes = edit.changes;
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    const Change& c = forward ? changes[k] : changes[changes.size() - 1 - k];
     const std::optional<EditPlanet>& value = forward ? c.after : c.before;
     if (c.slot >= slots_.size()) slots_.resize(c.slot + 1);
     slots_[c.slot] = value;
@@ -583,10 +600,10 @@ void MapEditor::DeleteMany(std::span<const std::int32_t> numbers) {
   Edit edit;
   for (std::int32_t number : numbers) {
     const std::size_t slot = SlotOf(number);
-    for (const Change& c : edit) {
+    for (const Change& c : edit.changes) {
       if (c.slot == slot) throw EditError("planet " + std::to_string(number) + " named twice");
     }
-    edit.push_back({slot, slots_[slot], std::nullopt});
+    edit.changes.push_back({slot, slots_[slot], std::nullopt});
   }
   Commit(std::move(edit));
 }
@@ -601,7 +618,9 @@ std::int32_t MapEditor::Add(const NewPlanet& planet, RandomSource& random) {
   if (largest == std::numeric_limits<std::int32_t>::max()) throw EditError("no free planet number");
   EditPlanet added{planet.owner, NewFields(planet, random)};
   added.fields.number = largest + 1;
-  Commit({Change{slots_.size(), std::nullopt, std::move(added)}});
+  Edit edit;
+  edit.changes.push_back(Change{slots_.size(), std::nullopt, std::move(added)});
+  Commit(std::move(edit));
   return largest + 1;
 }
 

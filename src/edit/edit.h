@@ -87,6 +87,15 @@ struct SaveOptions {
 // in the order of their numbers (the order of the planet list).
 TextLines WriteEditableReport(const EditableReport& report, const SaveOptions& options = {});
 
+// Where an edited report is proposed to go: the report's path without ".rep", +
+// "-edited.rep", so that the original stays as it is.
+std::string EditedReportPath(std::string_view reportPath);
+
+// The planets (their positions in report.planets) within the box spanned by two corners,
+// edges included.
+std::vector<std::size_t> PlanetsInBox(const EditableReport& report, double x0, double y0,
+                                      double x1, double y1);
+
 // The game name of the report's title ("Orbivex <name> FULL Report Turn …"); empty when the
 // title is not of that form.
 std::string ReportGameName(const EditableReport& report);
@@ -177,8 +186,13 @@ class MapEditor {
   // Take back the last edit, or apply again the last one taken back. False when there is none.
   bool Undo();
   bool Redo();
-  // Edits applied since the map was read (undoing counts back down).
-  bool Modified() const { return depth_ != 0; }
+  // Which state of its edits the map is in: 0 as read, and a new value after every edit
+  // (an undo or redo goes back to the value of the state it returns to).
+  std::uint64_t State() const { return undo_.empty() ? 0 : undo_.back().id; }
+  // The map differs from the state last marked saved (at first: as read).
+  bool Modified() const { return State() != saved_; }
+  // The report was saved in `state` (a State() value).
+  void MarkSaved(std::uint64_t state) { saved_ = state; }
   // The position in Report().planets of planet `number`; nullopt when there is none.
   std::optional<std::size_t> Find(std::int32_t number) const;
 
@@ -187,7 +201,10 @@ class MapEditor {
     std::size_t slot;
     std::optional<EditPlanet> before, after;
   };
-  using Edit = std::vector<Change>;
+  struct Edit {
+    std::uint64_t id = 0;
+    std::vector<Change> changes;
+  };
 
   std::size_t SlotOf(std::int32_t number) const;
   EditPlanet& Changed(Edit& edit, std::size_t slot);
@@ -201,7 +218,8 @@ class MapEditor {
   std::vector<std::size_t> liveSlots_;
   EditableReport current_;
   std::vector<Edit> undo_, redo_;
-  std::int64_t depth_ = 0;
+  std::uint64_t lastId_ = 0;
+  std::uint64_t saved_ = 0;
 };
 
 }  // namespace quarnel

@@ -262,6 +262,23 @@ TEST(MapEditor, RefusedEditsChangeNothing) {
   }
 }
 
+TEST(MapEditor, ModifiedFollowsTheSavedState) {
+  MapEditor editor(ParseEditableReport(Fixture()));
+  editor.Move(3, 1, 1);
+  editor.MarkSaved(editor.State());
+  EXPECT_FALSE(editor.Modified());
+  editor.Undo();
+  EXPECT_TRUE(editor.Modified());
+  editor.Redo();
+  EXPECT_FALSE(editor.Modified());
+  // An edit after an undo leaves the saved state behind for good.
+  editor.Undo();
+  editor.Move(3, 2, 2);
+  EXPECT_TRUE(editor.Modified());
+  editor.Undo();
+  EXPECT_TRUE(editor.Modified());
+}
+
 TEST(MapEditor, RenumberingClosesTheGaps) {
   MapEditor editor(ParseEditableReport(Fixture()));
   editor.Delete(2);
@@ -299,6 +316,15 @@ TEST(CheckMap, WarnsOfCrowdingTheSquareNamesAndHomes) {
 
   editor.Move(4, 30, 35);  // exactly 5 apart is far enough
   EXPECT_EQ(CheckMap(editor.Report(), 25).tooClose, 0);
+}
+
+TEST(EditHelpers, EditedPathAndPlanetsInABox) {
+  EXPECT_EQ(EditedReportPath("/g/Kesmor1.rep"), "/g/Kesmor1-edited.rep");
+  EXPECT_EQ(EditedReportPath("/g/map.txt"), "/g/map.txt-edited.rep");
+  const EditableReport report = ParseEditableReport(Fixture());
+  // Corners in any order; the edges count: planets 2 (10, 10), 4 (18, 10), 3 (30, 30).
+  EXPECT_EQ(PlanetsInBox(report, 30, 30, 10, 10), (std::vector<std::size_t>{0, 1, 3}));
+  EXPECT_TRUE(PlanetsInBox(report, 31, 31, 59, 59).empty());
 }
 
 TEST(ToMap, GivesTheFiguresTheMapAsSaved) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -236,11 +237,16 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
     TextLines().swap(cluster);
   }
 
-  EngineRandom keys(StreamSeed(seed, kShuffleStream));
-  const std::function<void(TextLines&)> steps[] = {
-      [&](TextLines& planets) { SetRandomKeys(keys, planets, threads); },
-      [&](TextLines& planets) { SortLinesInTextOrder(planets, threads); },
-      [&](TextLines& planets) { RenumberLines(planets, threads); },
+  // The shuffle: keys from their own stream, their order, the lines put in it and numbered.
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = options.pool != nullptr ? *options.pool : ownPool.emplace(threads);
+  EngineRandom random(StreamSeed(seed, kShuffleStream));
+  std::vector<std::int32_t> keys;
+  std::vector<std::uint32_t> order;
+  const std::function<void()> steps[] = {
+      [&] { keys = DrawKeys(random, map.planets.size()); },
+      [&] { order = KeyedOrder(map.planets, keys, pool); },
+      [&] { PutInOrderNumbered(map.planets, order, pool); },
   };
   for (const auto& step : steps) {
     if (Cancelled(options.cancel)) {
@@ -248,7 +254,8 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
       map.cancelled = true;
       return map;
     }
-    step(map.planets);
+    step();
+    if (options.afterShuffleStep) options.afterShuffleStep();
   }
   return map;
 }

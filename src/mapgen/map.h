@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "mapgen/cluster.h"
+#include "mapgen/parallel.h"
 #include "report/lines.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -50,6 +51,12 @@ struct GenerateOptions {
   std::chrono::milliseconds progressInterval{50};
   // Called once as each cluster is finished (in the order they finish).
   std::function<void()> onClusterDone;
+  // Called after each of the shuffle's three steps (the keys drawn, their order found, the
+  // lines put in it and numbered), before the cancel flag is looked at again.
+  std::function<void()> afterShuffleStep;
+  // Threads for the steps after the clusters, kept for the caller's later steps; when
+  // absent, a pool of `threads` threads is made for the call.
+  WorkerPool* pool = nullptr;
   // When set and true, the generation stops soon (after the current planet of each
   // cluster, or between the steps of the shuffle) and the result is marked cancelled.
   const std::atomic<bool>* cancel = nullptr;

@@ -188,6 +188,37 @@ TEST(GenerateMapTest, CancelStopsTheMapWithoutPlanets) {
   }
 }
 
+// A cancel that comes during the shuffle stops it at the next step: no planets, and none of
+// the later steps taken.
+TEST(GenerateMapTest, CancelBetweenTheShufflesStepsStopsTheMap) {
+  for (const int cancelAfterStep : {1, 2}) {
+    SCOPED_TRACE(cancelAfterStep);
+    std::atomic<bool> cancel{false};
+    int steps = 0;
+    GenerateOptions options;
+    options.threads = 2;
+    options.cancel = &cancel;
+    options.afterShuffleStep = [&] {
+      if (++steps == cancelAfterStep) cancel = true;
+    };
+    const GeneratedMap map = GenerateMap(WithTrash(200), 5, options);
+    EXPECT_TRUE(map.cancelled);
+    EXPECT_TRUE(map.planets.empty());
+    EXPECT_EQ(steps, cancelAfterStep);
+  }
+  // After the last step the map is whole.
+  std::atomic<bool> cancel{false};
+  int steps = 0;
+  GenerateOptions options;
+  options.cancel = &cancel;
+  options.afterShuffleStep = [&] {
+    if (++steps == 3) cancel = true;
+  };
+  const GeneratedMap map = GenerateMap(WithTrash(200), 5, options);
+  EXPECT_FALSE(map.cancelled);
+  EXPECT_EQ(map.planets.size(), 12u * 211);
+}
+
 // An error in a progress call ends the generation with that error, once the workers have
 // stopped.
 TEST(GenerateMapTest, AnErrorInAProgressCallStopsTheWorkersAndComesOut) {

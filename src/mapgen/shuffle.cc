@@ -142,4 +142,109 @@ void SortLinesInTextOrder(TextLines& lines, unsigned threads) {
   lines = std::move(sorted);
 }
 
+namespace {
+
+// Keys of up to nine digits, in text order: the digits as 1 to 10 in base 11, padded on the
+// right with zeros to nine places. A key whose digits begin another's comes first, as its
+// line does (the blank after it, or the line's end, is below every digit).
+std::uint32_t KeyRank(std::int32_t key) {
+  char digits[16];
+  const auto count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, key).ptr - digits);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < 9; ++k) {
+    rank = rank * 11 + (k < count ? static_cast<std::uint32_t>(digits[k] - '0') + 1 : 0);
+  }
+  return rank;
+}
+
+// The text after a line's first word (from the blank that ends it).
+std::string_view AfterFirstWord(std::string_view line) {
+  return line.substr(std::min(line.find_first_of(" \t"), line.size()));
+}
+
+// Sorts the records piece by piece on the pool, then merges the sorted runs in pairs until
+// one is left. The records are distinct, so every split gives the same order.
+void SortRecords(std::vector<std::uint64_t>& records, WorkerPool& pool) {
+  const std::size_t n = records.size();
+  ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin),
+              records.begin() + static_cast<std::ptrdiff_t>(end));
+  });
+  const std::size_t pieces = PieceCount(n, pool.threads());
+  std::vector<std::size_t> bounds;
+  for (std::size_t p = 0; p <= pieces; ++p) bounds.push_back(PieceBegin(n, pieces, p));
+  std::vector<std::uint64_t> merged(pieces > 1 ? n : 0);
+  while (bounds.size() > 2) {
+    const std::size_t pairs = bounds.size() / 2;  // an odd run at the end is copied over
+    pool.Run(pairs, [&](std::size_t r) {
+      const auto at = [](std::vector<std::uint64_t>& v, std::size_t i) {
+        return v.begin() + static_cast<std::ptrdiff_t>(i);
+      };
+      const std::size_t begin = bounds[2 * r], middle = bounds[2 * r + 1];
+      const std::size_t end = 2 * r + 2 < bounds.size() ? bounds[2 * r + 2] : middle;
+      std::merge(at(records, begin), at(records, middle), at(records, middle), at(records, end),
+                 at(merged, begin));
+    });
+    std::vector<std::size_t> next;
+    for (std::size_t r = 0; r < bounds.size(); r += 2) next.push_back(bounds[r]);
+    if (next.back() != n) next.push_back(n);
+    records.swap(merged);
+    bounds = std::move(next);
+  }
+}
+
+}  // namespace
+
+std::vector<std::int32_t> DrawKeys(RandomSource& random, std::size_t lines) {
+  std::vector<std::int32_t> keys(lines);
+  for (auto& key : keys) key = RandomInt(random, 1, 999999999);
+  return keys;
+}
+
+std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const std::int32_t> keys,
+                                      WorkerPool& pool) {
+  const std::size_t n = lines.size();
+  // A record is the key's rank above the line's position: sorted, they give the order of
+  // the keys, lines of equal keys by position.
+  std::vector<std::uint64_t> records(n);
+  ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) records[i] = std::uint64_t{KeyRank(keys[i])} << 32 | i;
+  });
+  SortRecords(records, pool);
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(records[i]);
+  // Lines of equal keys (few: the keys are drawn from nearly a billion) go by the text after
+  // their keys; the stable sort keeps equal texts by position.
+  const auto rest = [&lines](std::uint32_t i) { return AfterFirstWord(lines[i]); };
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && records[j] >> 32 == records[i] >> 32) ++j;
+    if (j - i > 1) {
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i),
+                       order.begin() + static_cast<std::ptrdiff_t>(j),
+                       [&](std::uint32_t a, std::uint32_t b) { return TextOrderLess(rest(a), rest(b)); });
+    }
+    i = j;
+  }
+  return order;
+}
+
+void PutInOrderNumbered(TextLines& lines, std::span<const std::uint32_t> order, WorkerPool& pool) {
+  const std::size_t n = lines.size();
+  TextLines ordered(n);
+  ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    // The strings first (their objects only), then their bytes, each fetched ahead.
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i + kPrefetchAhead < end) __builtin_prefetch(&lines[order[i + kPrefetchAhead]]);
+      ordered[i] = std::move(lines[order[i]]);
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      PrefetchLine(ordered, i + kPrefetchAhead, end);
+      SetFirstWordIntInPlace(ordered[i], static_cast<std::int32_t>(i + 1));
+    }
+  });
+  lines = std::move(ordered);
+}
+
 }  // namespace quarnel

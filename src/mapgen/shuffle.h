@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "mapgen/parallel.h"
 #include "mapgen/random.h"
 #include "text/text.h"
 
@@ -38,5 +41,23 @@ bool TextOrderLess(std::string_view a, std::string_view b);
 // Sorts the lines into ascending text order (stable for lines that compare equal), on
 // `threads` threads; every thread count gives the same order.
 void SortLinesInTextOrder(TextLines& lines, unsigned threads = 1);
+
+// The three steps above in a form that writes each line once: SetRandomKeys, then
+// SortLinesInTextOrder, then RenumberLines give the lines that these three give one after
+// another, from the same draws, for lines that each begin with their first word and do not
+// end in a space (as every planet line of the generator does).
+
+// The keys of SetRandomKeys: one draw RandomInt(random, 1, 999999999) per line, in order.
+std::vector<std::int32_t> DrawKeys(RandomSource& random, std::size_t lines);
+
+// The positions of the lines in the order SortLinesInTextOrder puts them once each line's
+// first word is replaced by its key: by the keys' text, lines of equal keys by the text
+// after their first words, then by position. The keys are not written into the lines.
+std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const std::int32_t> keys,
+                                      WorkerPool& pool);
+
+// The lines put in `order` (a permutation of their positions), the line now at 0-based
+// position i given the first word i + 1 (SetFirstWordIntInPlace).
+void PutInOrderNumbered(TextLines& lines, std::span<const std::uint32_t> order, WorkerPool& pool);
 
 }  // namespace quarnel

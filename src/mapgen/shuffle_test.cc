@@ -92,6 +92,50 @@ TEST(ShuffleTest, KeysThenTextOrderThenNumbers) {
   EXPECT_EQ(source.real_draws(), 0);
 }
 
+// Keys from a small range, so that many lines share theirs: RandomInt(1, 999999999) of this
+// source is 1 + (output mod kinds).
+class FewKeys final : public RandomSource {
+ public:
+  FewKeys(std::uint64_t seed, std::uint64_t kinds) : engine_(seed), kinds_(kinds) {}
+  std::uint64_t NextBelow(std::uint64_t) override { return engine_() % kinds_; }
+  double NextUnit() override { return 0.5; }
+
+ private:
+  std::mt19937_64 engine_;
+  std::uint64_t kinds_;
+};
+
+// The shuffle in one pass per step gives the lines of the three plain steps from the same
+// draws: keys of one and two digits (one key's text beginning another's), many equal keys,
+// lines of equal keys whose rests differ in case or not at all, a tab after the first word,
+// lines of one word; lists split over several threads or not.
+TEST(ShuffleTest, KeyedOrderThenNumberedLinesGiveTheThreeSteps) {
+  std::mt19937_64 engine(13);
+  const char* rests[] = {" Abc <\\Race001\\>", " aBC <\\Race001\\>", "\tabc", "", " b", " A"};
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{300}, std::size_t{40000}}) {
+    TextLines lines;
+    for (std::size_t i = 0; i < size; ++i) {
+      lines.push_back(std::to_string(engine() % 100000) + rests[engine() % std::size(rests)]);
+    }
+    for (const std::uint64_t kinds : {std::uint64_t{30}, std::uint64_t{999999999}}) {
+      TextLines expected = lines;
+      FewKeys reference(kinds, kinds);
+      SetRandomKeys(reference, expected);
+      SortLinesInTextOrder(expected);
+      RenumberLines(expected);
+      for (const unsigned threads : {1u, 3u, 12u}) {
+        WorkerPool pool(threads);
+        FewKeys random(kinds, kinds);
+        TextLines shuffled = lines;
+        const std::vector<std::int32_t> keys = DrawKeys(random, shuffled.size());
+        PutInOrderNumbered(shuffled, KeyedOrder(shuffled, keys, pool), pool);
+        ASSERT_TRUE(shuffled == expected)
+            << size << " lines, " << kinds << " kinds of key, " << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(ShuffleTest, SetFirstWordIntKeepsTheRestOfTheLine) {
   EXPECT_EQ(SetFirstWordInt("17 1.00 2.00 HW-0100-10 <\\Race001\\>", 5),
             "5 1.00 2.00 HW-0100-10 <\\Race001\\>");

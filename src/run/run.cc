@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "files/files.h"
@@ -63,8 +64,9 @@ constexpr std::size_t kLinesPerRound = std::size_t{1} << 17;
 // own, which joins the report in piece order once the round's pieces are done. The groups of
 // the pieces are joined in order.
 std::vector<std::vector<std::size_t>> GroupWritingUninhabited(
-    const TextLines& planets, std::span<const std::string_view> owners, unsigned threads,
+    const TextLines& planets, std::span<const std::string_view> owners, WorkerPool& pool,
     const std::atomic<bool>* cancel, PackedLines& report) {
+  const unsigned threads = pool.threads();
   const std::span<const std::string> all(planets);
   std::vector<std::vector<std::size_t>> groups(owners.size());
   std::vector<std::vector<std::vector<std::size_t>>> found(PieceCount(kLinesPerRound, threads));
@@ -72,7 +74,7 @@ std::vector<std::vector<std::size_t>> GroupWritingUninhabited(
   for (std::size_t start = 0; start < all.size() && !Cancelled(cancel); start += kLinesPerRound) {
     const std::size_t count = std::min(kLinesPerRound, all.size() - start);
     const std::size_t pieces = PieceCount(count, threads);
-    ForEachPiece(count, threads, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    ForEachPiece(pool, count, [&](std::size_t piece, std::size_t begin, std::size_t end) {
       found[piece] =
           GroupLinesWritingLast(all.subspan(start + begin, end - begin), start + begin, owners,
                                 PlanetLineKind::Brief, piece == 0 ? report : later[piece], cancel);
@@ -202,8 +204,10 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
   const std::size_t blocks = report.size();
   AppendOwnerHead(report, kUninhabited, PlanetLineKind::Brief);
   const std::size_t uninhabitedLines = report.size();
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
   const std::vector<std::vector<std::size_t>> groups =
-      GroupWritingUninhabited(map.planets, owners, ThreadsFor(steps.threads), steps.cancel, report);
+      GroupWritingUninhabited(map.planets, owners, pool, steps.cancel, report);
   if (stop()) return report;
   // No uninhabited planet, no block: the head goes again.
   if (report.size() == uninhabitedLines) report.Truncate(blocks);

@@ -90,6 +90,8 @@ struct ReportSteps {
   // Threads sharing the owner blocks (0: min(12, hardware threads)); every count gives the
   // same report.
   unsigned threads = 0;
+  // When set, the threads that share the owner blocks (else a pool of `threads` is made).
+  WorkerPool* pool = nullptr;
 };
 
 // The report of a map: the header (game name, turn 0, size, planets, 12 players), one player

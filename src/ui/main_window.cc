@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "files/files.h"
+#include "ui/edit_mode.h"
 #include "ui/map_panel.h"
 #include "ui/used_values_view.h"
 
@@ -78,6 +79,11 @@ void TForm1::AddSeedPanel() {
 void TForm1::AddMapPanel() {
   usedView_ = new UsedValuesView(form_.Panel5());
   mapPanel_ = new MapPanel(form_.Panel5(), panelDialogs_);
+  // Unsaved edits of the map mark the caption, as long as they last.
+  connect(mapPanel_->Editing(), &EditMode::ModifiedChanged, this,
+          [this, caption = windowTitle()](bool modified) {
+            setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
+          });
   QGridLayout* room = form_.Room();
   room->addWidget(usedView_, 3, 0);
   room->addWidget(mapPanel_, 0, 1, 4, 1);
@@ -123,7 +129,7 @@ void TForm1::FormCreate() {
 bool TForm1::FormCloseQuery() { return true; }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery()) {
+  if (FormCloseQuery() && mapPanel_->Editing()->ConfirmDiscard()) {
     closed_ = true;
     DropRun();
     event->accept();
@@ -181,7 +187,7 @@ void TForm1::FinishRun(RunResult& result) {
     if (result.planets) {
       mapPanel_->ShowRun(RunMap{std::move(result.planets),
                                 static_cast<double>(outcome.used.SizeMap), outcome.used.Rc,
-                                UnspacedPerRace(outcome.races)});
+                                UnspacedPerRace(outcome.races), outcome.reportPath});
     }
     usedView_->Show(result.used);
   }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/edit_mode.h"
 #include "ui/figures_table.h"
 #include "ui/map_picture.h"
 #include "ui/map_view.h"
@@ -61,6 +63,21 @@ class Desktop : public PanelDialogs {
 
   void ShowError(QWidget* parent, const ErrorBoxText& box) override { ShowErrorBox(parent, box); }
 
+  QString ChooseEditedReport(QWidget* parent, const QString& proposed) override {
+    const QString path = QFileDialog::getSaveFileName(
+        parent, QString::fromUtf8("Сохранить отчёт как"), proposed,
+        QString::fromUtf8("Отчёты (*.rep);;Все файлы (*)"));
+    Remember(path);
+    return path;
+  }
+
+  bool ConfirmDiscardEdits(QWidget* parent) override {
+    return QMessageBox::question(parent, parent ? parent->window()->windowTitle() : QString(),
+                                 QString::fromUtf8("Правки карты не сохранены. Отбросить их?"),
+                                 QMessageBox::Discard | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Discard;
+  }
+
  private:
   // The next dialog opens in the folder of the last file chosen.
   void Remember(const QString& path) {
@@ -89,6 +106,8 @@ struct MapPanel::Result {
   ErrorBoxText error;  // when its text is set, nothing else is
   // The view's index of a map new to the view; nullopt for the map in view.
   std::optional<MapIndex> index;
+  // Show the map where the view is, without fitting it (an edited state).
+  bool keepView = false;
 };
 
 MapPanel::MapPanel(QWidget* parent, PanelDialogs* dialogs, MapWork work)
@@ -134,6 +153,8 @@ void MapPanel::BuildControls() {
     Request([map, compute, radius] { return Result{map, compute(*map, radius), {}, {}}; }, source_);
   });
 
+  edit_ = new EditMode(this, view_, dialogs_, RealFileSystem(), this);
+
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(view_);
   splitter_->addWidget(figures_);
@@ -148,6 +169,7 @@ void MapPanel::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(buttons);
+  layout->addWidget(edit_);
   layout->addWidget(splitter_, 1);
 
   const std::vector<QWidget*> order = TabOrder();
@@ -156,12 +178,16 @@ void MapPanel::BuildControls() {
 }
 
 std::vector<QWidget*> MapPanel::TabOrder() const {
-  return {openButton_,           saveButton_,           view_,
-          figures_->RadiusBox(), figures_->ScoreByBox(), figures_->RaceTable(),
-          figures_->SpreadTable()};
+  return {openButton_,           saveButton_,
+          edit_->ToggleButton(), view_,
+          figures_->RadiusBox(), figures_->ScoreByBox(),
+          figures_->RaceTable(), figures_->SpreadTable()};
 }
 
 void MapPanel::ShowRun(RunMap run) {
+  if (!edit_->ConfirmDiscard()) return;
+  edit_->End();
+  pendingReportPath_ = QString::fromStdString(run.reportPath);
   auto make = work_.mapFromRun;
   auto compute = work_.computeFigures;
   Request(
@@ -175,6 +201,9 @@ void MapPanel::ShowRun(RunMap run) {
 }
 
 void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
+  if (!edit_->ConfirmDiscard()) return;
+  edit_->End();
+  pendingReportPath_.clear();
   auto compute = work_.computeFigures;
   Request(
       [map = std::move(map), compute] {
@@ -185,6 +214,9 @@ void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
 }
 
 void MapPanel::OpenReport(const QString& path) {
+  if (!edit_->ConfirmDiscard()) return;
+  edit_->End();
+  pendingReportPath_ = path;
   auto read = work_.readReport;
   auto compute = work_.computeFigures;
   const double radius = reportRadius_;
@@ -194,6 +226,24 @@ void MapPanel::OpenReport(const QString& path) {
         return Result{map, compute(*map, radius), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
+}
+
+void MapPanel::ShowEdited(std::function<std::shared_ptr<const Map>()> make, double radius,
+                          QString source, bool keepView) {
+  pendingReportPath_ = reportPath_;
+  auto compute = work_.computeFigures;
+  Request(
+      [make = std::move(make), compute, radius, keepView] {
+        auto map = make();
+        Result result{map, compute(*map, radius), {}, IndexMap(*map)};
+        result.keepView = keepView;
+        return result;
+      },
+      std::move(source));
+}
+
+double MapPanel::Radius() const {
+  return map_ ? figures_->RadiusBox()->value() : kDefaultRadius;
 }
 
 void MapPanel::ChooseAndOpenReport() {
@@ -270,10 +320,16 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   }
   // The view's index is made with the map, off this thread.
   if (result->map != map_) {
-    view_->SetMap(result->map, result->index ? std::move(*result->index) : MapIndex{});
+    MapIndex index = result->index ? std::move(*result->index) : MapIndex{};
+    if (result->keepView) {
+      view_->SetMapInPlace(result->map, std::move(index));
+    } else {
+      view_->SetMap(result->map, std::move(index));
+    }
   }
   map_ = result->map;
   source_ = pendingSource_;
+  reportPath_ = pendingReportPath_;
   if (map_) {
     figures_->SetFigures(map_, std::move(result->figures));
   } else {

@@ -24,6 +24,7 @@ class QSplitter;
 
 namespace quarnel {
 
+class EditMode;
 class FiguresTable;
 class MapView;
 
@@ -41,6 +42,18 @@ class PanelDialogs {
   virtual QString ChoosePicture(QWidget* parent, PictureFormat& format) = 0;
   // An error box with an OK button.
   virtual void ShowError(QWidget* parent, const ErrorBoxText& box) = 0;
+  // Where the user chose to save an edited report (a dialog that starts at `proposed` and
+  // asks before replacing a file); empty when they cancelled. The default cancels.
+  virtual QString ChooseEditedReport(QWidget* parent, const QString& proposed) {
+    static_cast<void>(parent);
+    static_cast<void>(proposed);
+    return {};
+  }
+  // Whether the user agrees to drop the unsaved edits of the map. The default keeps them.
+  virtual bool ConfirmDiscardEdits(QWidget* parent) {
+    static_cast<void>(parent);
+    return false;
+  }
 };
 
 // The file dialogs and error boxes of the desktop.
@@ -70,6 +83,8 @@ struct RunMap {
   double size = 0;
   double clusterSize = 0;
   std::optional<PerRace> unspaced;
+  // The report the run wrote (UTF-8), which the edit mode edits.
+  std::string reportPath;
 };
 
 class MapWorker;
@@ -98,6 +113,15 @@ class MapPanel : public QWidget {
   void OpenReport(const QString& path);
   // The file dialog, then OpenReport.
   void ChooseAndOpenReport();
+  // An edited state of the map in view: `make` (run on the panel's thread) makes it, R is
+  // radius. keepView: the view stays where it is (else it fits the map).
+  void ShowEdited(std::function<std::shared_ptr<const Map>()> make, double radius,
+                  QString source, bool keepView);
+  // The report file of the map in view (a run's report, or the report opened); empty when
+  // there is none.
+  QString ReportPath() const { return reportPath_; }
+  // R of the figures in view.
+  double Radius() const;
   // The file dialog, then SavePicture.
   void ChooseAndSavePicture();
   // Saves the view as it is now at path (UTF-8), on a thread of its own; an error is shown
@@ -115,6 +139,7 @@ class MapPanel : public QWidget {
   QLabel* Status() const { return status_; }
   QPushButton* OpenButton() const { return openButton_; }
   QPushButton* SaveButton() const { return saveButton_; }
+  EditMode* Editing() const { return edit_; }
   // The panel's controls in their tab order, for the window to chain after its own.
   std::vector<QWidget*> TabOrder() const;
 
@@ -151,6 +176,8 @@ class MapPanel : public QWidget {
   bool saving_ = false;
   std::unique_ptr<MapWorker> worker_;
   std::unique_ptr<MapWorker> saver_;
+  QString reportPath_, pendingReportPath_;
+  EditMode* edit_;
 };
 
 }  // namespace quarnel

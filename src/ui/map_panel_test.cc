@@ -38,6 +38,7 @@
 #include "settings/settings.h"
 #include "testing/run_fakes.h"
 #include "testing/temp_dir.h"
+#include "ui/edit_mode.h"
 #include "ui/figures_table.h"
 #include "ui/map_view.h"
 #include "ui/used_values_view.h"
@@ -224,7 +225,7 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    panel.ShowRun(RunMap{lines, 300, run.outcome.used.Rc, c.unspaced});
+    panel.ShowRun(RunMap{lines, 300, run.outcome.used.Rc, c.unspaced, {}});
     ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
     const Map* shown = panel.View()->CurrentMap();
     ASSERT_NE(shown, nullptr);
@@ -426,11 +427,14 @@ TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
   for (const QWidget* control : std::initializer_list<const QWidget*>{
            panel.OpenButton(), panel.SaveButton(), panel.Status(), panel.View(),
            panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
-           panel.Figures()->RaceTable(), panel.Figures()->SpreadTable()}) {
+           panel.Figures()->RaceTable(), panel.Figures()->SpreadTable(),
+           panel.Editing()->ToggleButton(), panel.Editing()->SaveButton(),
+           panel.Editing()->Warnings()}) {
     EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
   }
   EXPECT_THAT(panel.TabOrder(),
-              ::testing::ElementsAre(panel.OpenButton(), panel.SaveButton(), panel.View(),
+              ::testing::ElementsAre(panel.OpenButton(), panel.SaveButton(),
+                                     panel.Editing()->ToggleButton(), panel.View(),
                                      panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
                                      panel.Figures()->RaceTable(),
                                      panel.Figures()->SpreadTable()));

@@ -44,6 +44,19 @@ void MapView::SetMap(std::shared_ptr<const Map> map, MapIndex index) {
   FitMap();
 }
 
+void MapView::SetMapInPlace(std::shared_ptr<const Map> map, MapIndex index) {
+  map_ = std::move(map);
+  index_ = map_ ? std::move(index) : MapIndex{};
+  UpdateDescription();
+  update();
+}
+
+void MapView::Pan(QPointF delta) {
+  offset_ += delta;
+  fitted_ = false;
+  update();
+}
+
 void MapView::UpdateDescription() {
   const QString help = QString::fromUtf8(
       "Колесо мыши или + и − — масштаб, перетаскивание или стрелки — сдвиг, двойной щелчок или "

@@ -32,6 +32,11 @@ class MapView : public QWidget {
   // The same with the map's index (IndexMap of that map) made beforehand.
   void SetMap(std::shared_ptr<const Map> map, MapIndex index);
   const Map* CurrentMap() const { return map_.get(); }
+  // Shows another state of the map in view (an edited one) where the view is: scale and
+  // place stay.
+  void SetMapInPlace(std::shared_ptr<const Map> map, MapIndex index);
+  // Moves the picture by delta pixels.
+  void Pan(QPointF delta);
 
   // The whole map (the square and every planet, also those beyond it) in view.
   void FitMap();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,46 @@ constexpr const char* kSeed = "20240611";
 constexpr int kTimeoutMs = 60000;
 
 bool ready = false;
+
+// With QUARNEL_SCREENSHOT_EDIT set, the picture shows the edit mode: once the map is shown
+// the helper turns the edit mode on and selects the planets in a box from the view's corner,
+// where no planet is, to its centre.
+bool EditPicture() { return qEnvironmentVariableIsSet("QUARNEL_SCREENSHOT_EDIT"); }
+
+void Drag(QWidget* view, QPointF from, QPointF to) {
+  auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+QWidget* MapViewOf(QWidget* form) {
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    if (QLatin1String(w->metaObject()->className()) == QLatin1String("quarnel::MapView")) return w;
+  }
+  return nullptr;
+}
+
+// Turns the edit mode on, then selects a box of planets; true when that is done.
+bool DriveEdit(QWidget* form, QLabel* status) {
+  static bool toggled = false;
+  auto* toggle = form->findChild<QPushButton*>(QStringLiteral("EditToggle"));
+  if (toggle == nullptr) return true;
+  if (!toggled) {
+    toggled = true;
+    toggle->click();
+    return false;
+  }
+  if (!status->text().startsWith(QString::fromUtf8("Правка"))) return false;
+  QWidget* view = MapViewOf(form);
+  if (view == nullptr) return true;
+  Drag(view, QPointF(3, 3), QPointF(view->width() / 2.0, view->height() / 2.0));
+  return true;
+}
 
 QWidget* Form() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -56,8 +97,12 @@ void Poll() {
     return;
   }
   auto* status = form->findChild<QLabel*>(QStringLiteral("MapStatus"));
+  static bool shown = false;
   if (answered && status != nullptr &&
       status->text().startsWith(QString::fromUtf8("Последний запуск"))) {
+    shown = true;
+  }
+  if (shown && status != nullptr && (!EditPicture() || DriveEdit(form, status))) {
     ready = true;
     // A moment for the last repaint before the picture is taken.
     QTimer::singleShot(500, [] {
