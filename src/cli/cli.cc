@@ -194,6 +194,10 @@ int Generate(const GenerateRequest& request, Environment& env) {
   run.saveReport = request.out != "-";
   if (request.out && run.saveReport) run.reportFile = Absolute(env, *request.out);
   run.reportFolder = env.workingFolder;
+  // Said before the run, whose report (and file name) takes the name as it is kept.
+  if (entered.NameGame.size() > kMaxIniValueBytes) {
+    env.err << NameCutNote(entered.NameGame.size(), AsStored(entered).NameGame.size()) << "\n";
+  }
   std::optional<Judged> best;
   RunOptions options;
   options.threads = request.threads;
@@ -207,7 +211,7 @@ int Generate(const GenerateRequest& request, Environment& env) {
     env.err << "Seed: " << outcome.seed << "\n";
     return kExitOk;
   }
-  env.out << outcome.confirmation << "\n"
+  env.out << EscapeControls(outcome.confirmation) << "\n"
           << "Seed: " << outcome.seed << "\n";
   if (request.stats) {
     env.out << "\n" << FormatFigures(best->figures, best->map, StatsFormat::kText);

@@ -2,12 +2,16 @@
 #include "cli/cli.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -18,8 +22,10 @@
 
 #include "cli/cli_test_support.h"
 #include "cli/options.h"
+#include "map/report_reader.h"
 #include "run/run.h"
 #include "settings/settings.h"
+#include "testing/child_process.h"
 #include "testing/file_faults.h"
 #include "testing/run_fakes.h"
 #include "testing/temp_dir.h"
@@ -395,6 +401,124 @@ TEST(CliTest, FailedWritesEndWithTheProgramsMessageAndLoseNothing) {
     EXPECT_EQ(ReadBytes(dir.Path("game.ini")), olderSettings);
     EXPECT_EQ(dir.Listing(), "Kesmor1.rep\ngame.ini\n");
   }
+}
+
+// Every file that cannot be read or written is named with the system's reason, so that
+// the cases are told apart.
+TEST(CliTest, FileFailuresNameThePathAndTheReason) {
+  TempDir dir;
+  const std::string d = dir.Folder();
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(dir.Path("loop2").c_str(), dir.Path("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("loop1").c_str(), dir.Path("loop2").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  {
+    std::ofstream big(dir.Path("big.rep"));  // sparse, just over the limit
+  }
+  std::filesystem::resize_file(dir.Path("big.rep"), kMaxReportBytes + 1);
+  const std::string longName(256, 'n');
+  const std::string device = "a device, not a regular file";
+  const std::string fifo = "a FIFO, not a regular file";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"generate", "--out", "no/x.rep"},
+       "Cannot create file " + d + "no/x.rep: " + SystemReason(ENOENT)},
+      {{"generate", "--out", "fifo"}, "Cannot create file " + d + "fifo: " + fifo},
+      {{"generate", "--out", "/dev/null"}, "Cannot create file /dev/null: " + device},
+      {{"generate", "--out", "loop1"}, "Cannot create file " + d + "loop1: " + SystemReason(ELOOP)},
+      {{"generate", "--out", longName},
+       "Cannot create file " + d + longName + ": " + SystemReason(ENAMETOOLONG)},
+      {{"generate", "--settings", "sub"}, "Cannot read " + d + "sub: " + SystemReason(EISDIR)},
+      {{"stats", "none.rep"}, "Cannot read " + d + "none.rep: " + SystemReason(ENOENT)},
+      {{"stats", "sub"}, "Cannot read " + d + "sub: " + SystemReason(EISDIR)},
+      {{"stats", "fifo"}, "Cannot read " + d + "fifo: " + fifo},
+      {{"stats", "/dev/zero"}, "Cannot read /dev/zero: " + device},
+      {{"stats", "big.rep"}, "Cannot read " + d + "big.rep: larger than 256 MiB"},
+  };
+  const std::string before = dir.Listing();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    const CliResult r = RunIn(d, c.args);
+    EXPECT_EQ(r.exit, kExitFileError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err + "\n");
+    EXPECT_EQ(dir.Listing(), before);
+  }
+}
+
+// A name's control characters never reach the file's name or the terminal raw, from
+// whichever source the name comes; the report keeps the name as it is.
+TEST(CliTest, ControlCharactersOfNamesAndPathsAreEscaped) {
+  TempDir dir;
+  const std::string name = "a\tb\x01" "c\x1b[7mX";
+  WriteBytes(dir.Path("game.ini"), "[Tavi-10]\r\nNameGame=" + name + "\r\n");
+  CliResult r = RunIn(dir.Folder(), {"generate", "--settings", "game.ini", "--seed", "1"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "Ok. -> " + dir.Path("a_b_c_[7mX.rep") + "\nSeed: 1\n");
+  EXPECT_TRUE(ReadBytes(dir.Path("a_b_c_[7mX.rep"))
+                  .starts_with("Orbivex " + name + " FULL Report Turn 0 \r\n"));
+
+  // A path of the command line's, in a message and in the confirmation.
+  r = RunIn(dir.Folder(), {"generate", "--out", "no\x1b[2J/x.rep"});
+  EXPECT_EQ(r.err, "Cannot create file " + dir.Folder() + "no\\x1B[2J/x.rep: " +
+                       SystemReason(ENOENT) + "\n");
+  r = RunIn(dir.Folder(), {"generate", "--seed", "1", "--out", "b\x07.rep"});
+  EXPECT_EQ(r.out, "Ok. -> " + dir.Folder() + "b\\x07.rep\nSeed: 1\n");
+
+  // A planet's name in the figures, as text and as CSV.
+  WriteBytes(dir.Path("odd.rep"),
+             "Size: 100 Planets: 1 Players: 12\r\n\r\nRace001 Planets\r\n\r\n"
+             "# X Y N S P I R P $ M C L\r\n"
+             "1 10.00 10.00 HW-\x1b]0;x\x07 1000.00 1000.00 1000.00 10.00 0 0.00 0.00 0.00 0.00\r\n");
+  for (const char* format : {"text", "csv"}) {
+    SCOPED_TRACE(format);
+    r = RunIn(dir.Folder(), {"stats", "odd.rep", "--format", format});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("HW-\\x1B]0;x\\x07"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\r"), std::string::npos);
+  }
+}
+
+// A name longer than the settings file keeps is cut, and the cut is said.
+TEST(CliTest, NameCutToWhatTheSettingsFileKeepsIsSaid) {
+  TempDir dir;
+  const struct {
+    std::size_t length;
+    std::string note;
+  } cases[] = {
+      {2047, ""},
+      {2048, "Note: the game name of 2048 bytes is cut to 2047 bytes, as the settings file keeps it\n"},
+      {5000, "Note: the game name of 5000 bytes is cut to 2047 bytes, as the settings file keeps it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const CliResult r = RunIn(dir.Folder(), {"generate", "--name", std::string(c.length, 'n'),
+                                             "--seed", "1", "--out", "long.rep"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, c.note);
+    EXPECT_TRUE(ReadBytes(dir.Path("long.rep"))
+                    .starts_with("Orbivex " + std::string(2047, 'n') + " FULL Report"));
+  }
+}
+
+// A report this user may not read (root's, in a folder of root's) says so; the command runs
+// in a child process as the user nobody, whom the permission bits stop.
+TEST(CliTest, StatsOfAReportWithoutPermissionSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  TempDir dir;
+  WriteBytes(dir.Path("mine.rep"), "Size: 100 Planets: 0 Players: 12\r\n");
+  ASSERT_EQ(::chmod(dir.Path("mine.rep").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(dir.Folder().c_str(), 0755), 0);
+  quarnel::testing::ChildProcess child([&](const auto&) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no setuid");
+    return RunIn(dir.Folder(), {"stats", "mine.rep"}).err;
+  });
+  // The temporary folder's parents may stop nobody before the file does: Permission denied
+  // either way.
+  EXPECT_EQ(child.Result(std::chrono::seconds(20)).value_or("<hung>"),
+            "Cannot read " + dir.Path("mine.rep") + ": " + SystemReason(EACCES) + "\n");
 }
 
 TEST(CliTest, FullOrReadOnlyFolderKeepsTheOlderReport) {

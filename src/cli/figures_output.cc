@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "analysis/figures_text.h"
+#include "cli/messages.h"
 #include "text/cp1251.h"
 #include "text/text.h"
 
@@ -199,11 +200,12 @@ std::string FormatFigures(const MapFigures& figures, const Map& map, StatsFormat
     case StatsFormat::kJson:
       return Json(figures, map);
     case StatsFormat::kCsv:
-      return Csv(figures, map);
+      return EscapeControls(Csv(figures, map), "\n");
     case StatsFormat::kText:
       break;
   }
-  return FiguresAsText(figures, map);
+  // The names of a report are its own bytes: none may act on the terminal.
+  return EscapeControls(FiguresAsText(figures, map), "\t\n");
 }
 
 }  // namespace quarnel::cli

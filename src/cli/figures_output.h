@@ -17,6 +17,8 @@ namespace quarnel::cli {
 //   "map": {...}}, keys as the figures name them; a value a race does not have is null;
 // - csv: a header of the table's column keys, then one line per race (no marks; a value a
 //   race does not have is empty).
+// In text and csv the control characters of names are escaped (EscapeControls), as json
+// escapes them.
 std::string FormatFigures(const MapFigures& figures, const Map& map, StatsFormat format);
 
 // text as a JSON string literal (quotes, backslashes and control characters escaped).

@@ -92,6 +92,10 @@ std::string NotRegularReason(mode_t mode) {
   return "not a regular file";
 }
 
+// A path the system would cut short at its first NUL byte is no path of ours.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+constexpr const char* kNulReason = "the name holds a NUL byte";
+
 std::string TooLargeReason(std::uint64_t limit) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   if (limit >= kMiB && limit % kMiB == 0) {
@@ -244,7 +248,16 @@ class BufferedSink : public FileSink {
 
 }  // namespace
 
-std::string FileFailureText(FileFailure failure, const std::string& path) {
+std::string FileFailureText(FileFailure failure, const std::string& raw) {
+  // A message is a C string: a NUL in the path would end it.
+  std::string path;
+  for (const char c : raw) {
+    if (c == '\0') {
+      path += "\\0";
+    } else {
+      path += c;
+    }
+  }
   switch (failure) {
     case FileFailure::kCannotRead:
       return "Cannot read " + path;
@@ -285,6 +298,7 @@ std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
   const auto fail = [&path](std::string reason) {
     Fail(FileFailure::kCannotRead, path, std::move(reason));
   };
+  if (HoldsNul(path)) fail(kNulReason);
   // The type is looked at before opening, so that no device is even opened, and again on
   // the open file, which is what is read. Opening without blocking keeps a FIFO from
   // waiting for a writer.
@@ -314,13 +328,14 @@ std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
 
 bool DiskFileSystem::Exists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return !HoldsNul(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 std::unique_ptr<TemporaryFile> DiskFileSystem::CreateReplacement(const std::string& path) {
   const auto fail = [&path](std::string reason) {
     Fail(FileFailure::kCannotCreate, path, std::move(reason));
   };
+  if (HoldsNul(path)) fail(kNulReason);
   const std::string target = ReplacedTarget(path);
   const std::string folder = FolderOf(target);
   RemoveStaleTemporaries(folder);
@@ -444,11 +459,12 @@ int RemoveStaleTemporaries(const std::string& folder, FileSystem& files) {
 
 bool DiskFileSystem::FolderWritable(const std::string& folder) {
   struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+  return !HoldsNul(folder) && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
          ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool DiskFileSystem::MakeFolders(const std::string& folder) {
+  if (HoldsNul(folder)) return false;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   return std::filesystem::is_directory(folder, error);

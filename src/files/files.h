@@ -63,7 +63,8 @@ class FileError : public Error {
   std::string reason_;
 };
 
-// The message of a failure at path, as FileError::what() gives it.
+// The message of a failure at path, as FileError::what() gives it (a NUL byte of the path
+// written as \0).
 std::string FileFailureText(FileFailure failure, const std::string& path);
 
 // The system's text for an errno value (strerror), e.g. "Permission denied".

@@ -122,6 +122,14 @@ TEST(ReplaceFileTest, WriteThatFitsBeforeTheFaultSucceeds) {
   EXPECT_EQ(faults.replace_calls, 1);
 }
 
+// path as a message writes it: a NUL as \0.
+std::string WithoutNul(std::string path) {
+  for (auto at = path.find('\0'); at != std::string::npos; at = path.find('\0', at)) {
+    path.replace(at, 1, "\\0");
+  }
+  return path;
+}
+
 // Each refusal names the path asked for and the system's reason, and leaves the folder as
 // it was: no file made, nothing replaced, no temporary file left.
 TEST(ReplaceFileTest, EachRefusalNamesThePathAndTheReason) {
@@ -150,11 +158,13 @@ TEST(ReplaceFileTest, EachRefusalNamesThePathAndTheReason) {
       {dir.Path("dangling.rep"), SystemReason(ENOENT) + " (the link leads to no file)"},
       {dir.Path("tosub"), SystemReason(EISDIR)},
       {dir.Path(std::string(256, 'n')), SystemReason(ENAMETOOLONG)},
+      // The system would take "ab" for the name.
+      {dir.Path(std::string("ab\0cd.rep", 9)), "the name holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(FailureOf([&] { ReplaceFile(c.path, "new"); }),
-              "Cannot create file " + c.path + " | " + c.reason);
+              "Cannot create file " + WithoutNul(c.path) + " | " + c.reason);
     EXPECT_EQ(dir.Listing(), before);
   }
   EXPECT_EQ(ReadBytes(dir.Path("ro.txt")), "keep");
@@ -289,11 +299,12 @@ TEST(ReadFileTest, ReadsOnlyRegularFilesUpToTheLimitAndSaysWhyNot) {
       {dir.Path("fifo"), 100, "a FIFO, not a regular file", false},
       {dir.Path("zero"), 1 << 20, device, false},
       {"/dev/null", 100, device, false},
+      {dir.Path(std::string("b\0c", 3)), 100, "the name holds a NUL byte", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
     EXPECT_EQ(ReadInChild(c.path, c.limit),
-              c.read ? c.expected : "Cannot read " + c.path + " | " + c.expected);
+              c.read ? c.expected : "Cannot read " + WithoutNul(c.path) + " | " + c.expected);
   }
 }
 

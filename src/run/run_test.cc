@@ -331,6 +331,12 @@ TEST(RunTest, GameNameGivesTheReportFile) {
       {"  a:b  ", "a_b.rep", "Orbivex a:b FULL Report Turn 0 ", ""},
       {cyrillic, "\u0418\u0433\u0440\u0430_\u2116_1.rep",
        "Orbivex " + cyrillic + " FULL Report Turn 0 ", ""},
+      // Control characters go like blanks in the file's name; the report keeps the name. A
+      // NUL does not cut the file's name short (it once gave a file "ab" without ".rep").
+      {"a\tb\x01" "c\x1b[7mX", "a_b_c_[7mX.rep", "Orbivex a\tb\x01" "c\x1b[7mX FULL Report Turn 0 ",
+       ""},
+      {std::string("ab\0cd", 5), "ab_cd.rep", "Orbivex " + std::string("ab\0cd", 5) + " FULL Report Turn 0 ",
+       ""},
   };
   for (const auto& c : cases) {
     RunFields fields = DefaultFields();

@@ -30,7 +30,6 @@ namespace quarnel {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxValueBytes = 2047;
 constexpr std::string_view kNewLine = "\r\n";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -172,7 +171,7 @@ std::optional<std::string> ReadValue(const std::string& path, std::string_view s
   const KeyPlace place = FindKey(*content, OneLine(section), OneLine(key));
   if (!place.key) return std::nullopt;
   std::string_view value = place.key->value;
-  if (value.size() > kMaxValueBytes) value = value.substr(0, kMaxValueBytes);
+  if (value.size() > kMaxIniValueBytes) value = value.substr(0, kMaxIniValueBytes);
   return std::string(value);
 }
 
@@ -269,7 +268,7 @@ std::string IniTextAsStored(std::string_view value) {
   // What IniWriteText writes, then what ReadValue and IniReadText make of it.
   const std::string oneLine = OneLine(value);
   std::string_view read = TrimBlanks(oneLine);
-  if (read.size() > kMaxValueBytes) read = read.substr(0, kMaxValueBytes);
+  if (read.size() > kMaxIniValueBytes) read = read.substr(0, kMaxIniValueBytes);
   return TrimSpaces(read);
 }
 

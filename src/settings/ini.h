@@ -1,6 +1,7 @@
 // Our INI layer: one key of one section read or written per call, nothing cached.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +13,9 @@ namespace quarnel {
 
 // A larger file is no INI file of ours: it reads as a missing one and is never replaced.
 inline constexpr std::uint64_t kMaxIniFileBytes = 4 << 20;
+
+// The most bytes of a value that a read gives back; the rest of a longer value is lost.
+inline constexpr std::size_t kMaxIniValueBytes = 2047;
 
 // The key's value (the text after the first '=', trimmed of blanks, at most 2047 bytes), or
 // `fallback` when the file, section or key is absent. Section and key match in any case. A

@@ -1,9 +1,11 @@
 #include "settings/ini.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <span>
 #include <string>
@@ -209,19 +211,33 @@ TEST(IniWriteTextTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   }
 }
 
-TEST(IniWriteTextTest, RefusesReadOnlyFileAndFolderPath) {
+// Each refusal names the settings file and says why; nothing at the path changes.
+TEST(IniWriteTextTest, RefusalsNameTheFileAndTheReason) {
   TempDir dir;
-  const std::string path = dir.Path("ro.ini");
-  WriteBytes(path, "[S]\r\nk=old\r\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_THROW(IniWriteText(path, "S", "k", "new"), FileError);
-  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\n");
-  EXPECT_EQ(IniReadText(path, "S", "k", "dflt"), "old");
-
-  const std::string folder = dir.Path("sub.ini");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  EXPECT_THROW(IniWriteInt(folder, "S", "k", 1), FileError);
-  EXPECT_EQ(dir.Listing(), "ro.ini\nsub.ini\n");
+  WriteBytes(dir.Path("ro.ini"), "[S]\r\nk=old\r\n");
+  ASSERT_EQ(::chmod(dir.Path("ro.ini").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir(dir.Path("sub.ini").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.ini").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(dir.Path("gone.ini").c_str(), dir.Path("dangling.ini").c_str()), 0);
+  const std::string before = dir.Listing();
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.Path("ro.ini"), "a read-only file"},
+      {dir.Path("sub.ini"), SystemReason(EISDIR)},
+      {dir.Path("fifo.ini"), "a FIFO, not a regular file"},
+      {dir.Path("dangling.ini"), SystemReason(ENOENT) + " (the link leads to no file)"},
+      {dir.Path("missing/Quarnel.ini"), SystemReason(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(testing::FailureOf([&] { IniWriteText(c.path, "S", "k", "new"); }),
+              "Unable to write to " + c.path + " | " + c.reason);
+    EXPECT_EQ(dir.Listing(), before);
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("ro.ini")), "[S]\r\nk=old\r\n");
+  EXPECT_EQ(IniReadText(dir.Path("ro.ini"), "S", "k", "dflt"), "old");
 }
 
 TEST(IniWriteTextsTest, LeavesTheBytesOfOneKeyWritesInOrderWithOneReplacement) {

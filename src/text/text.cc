@@ -278,6 +278,13 @@ std::string SafeFileName(std::string_view text) {
   std::string name(TrimView(text));
   if (name.empty()) return "_";
   for (char& c : name) {
+    // Control characters (NUL, tabs, line breaks, the escape of terminal sequences) make
+    // names that cut a path short, break lines or act on a terminal: they go like blanks.
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      c = '_';
+      continue;
+    }
     switch (c) {
       case ' ':
       case '*':

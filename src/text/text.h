@@ -90,8 +90,9 @@ std::string SetWord(const CharSet& set, std::string_view text, int n, std::strin
 std::string SetWordInt(const CharSet& set, std::string_view text, int n, std::int32_t value,
                        int width);
 
-// The text trimmed, with each of ' ', '*', '/', ':', '?', '\' and '|' replaced by '_';
-// "_" when the trimmed text is empty. Every other byte stays.
+// The text trimmed, with each of ' ', '*', '/', ':', '?', '\' and '|' and each control
+// character (bytes 0 to 31 and 127) replaced by '_'; "_" when the trimmed text is empty.
+// Every other byte stays.
 std::string SafeFileName(std::string_view text);
 
 }  // namespace quarnel

@@ -235,7 +235,7 @@ TEST(SetWordTest, ReplacesInPlaceOrAppendsWithFillers) {
   EXPECT_EQ(SetWordInt(B(), "12 1.00 2.00", 1, 7, 4), "0007 1.00 2.00");
 }
 
-TEST(SafeFileNameTest, ReplacesTheSevenCharacters) {
+TEST(SafeFileNameTest, ReplacesTheSevenCharactersAndControlCharacters) {
   struct {
     std::string input, expected;
   } cases[] = {
@@ -245,7 +245,13 @@ TEST(SafeFileNameTest, ReplacesTheSevenCharacters) {
       {"    ", "_"},
       {"", "_"},
       {"\xC8\xE3\xF0\xE0", "\xC8\xE3\xF0\xE0"},  // Cyrillic in Windows-1251
-      {"a.b-c<d>\"e\"\t", "a.b-c<d>\"e\"\t"},
+      {"a.b-c<d>\"e\"~", "a.b-c<d>\"e\"~"},
+      // Control characters go like blanks; a NUL never cuts the name short.
+      {"a\tb\x01" "c\x1b[7mX", "a_b_c_[7mX"},
+      {std::string("ab\0cd", 5), "ab_cd"},
+      {"\r\n", "__"},
+      {"del\x7F", "del_"},
+      {"\x80\xFF", "\x80\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.input), c.expected) << c.input;
 }

@@ -12,6 +12,7 @@
 #include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/map_panel.h"
+#include "ui/user_folders.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     if (const auto status = Answer(early)) return *status;
   }
 
+  // Before Qt reads any of them (its platform plugin, its standard paths).
+  quarnel::IgnoreRelativeXdgPaths();
   QApplication app(argc, argv);
   // The arguments the toolkit left.
   std::vector<std::string> rest;

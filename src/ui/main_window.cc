@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -18,19 +17,9 @@
 #include "ui/edit_mode.h"
 #include "ui/map_panel.h"
 #include "ui/used_values_view.h"
+#include "ui/user_folders.h"
 
 namespace quarnel {
-namespace {
-
-// A folder "Quarnel/" in one of the user's standard locations; empty when the system knows
-// no such location.
-std::string UserFolder(QStandardPaths::StandardLocation location) {
-  const QString base = QStandardPaths::writableLocation(location);
-  if (base.isEmpty()) return {};
-  return (base + QStringLiteral("/Quarnel/")).toStdString();
-}
-
-}  // namespace
 
 QSize OpeningWindowSize(QSize form, QSize available) {
   // Room for the map panel on the form's right, up to what a 1280 × 800 screen leaves free
@@ -120,7 +109,7 @@ void TForm1::ConnectRuns() {
 void TForm1::FormCreate() {
   if (programFolder_.empty()) programFolder_ = ExecutableFolder();
   const StartUp start = StartSession(
-      programFolder_, UserFolder(QStandardPaths::GenericConfigLocation), files_);
+      programFolder_, UserSettingsFolder(), files_);
   settingsFolder_ = start.settingsFolder;
   form_.ShowSettings(start.settings);
   if (start.storeError) ShowError(std::make_exception_ptr(*start.storeError));
@@ -158,7 +147,7 @@ void TForm1::Button2Click() {
     // The report's folder is chosen (and made) when a report is saved.
     paths = RunPaths{
         settingsFolder_,
-        ChooseFolder(programFolder_, UserFolder(QStandardPaths::DocumentsLocation), files_)};
+        ChooseFolder(programFolder_, UserReportsFolder(), files_)};
   } catch (...) {
     ShowError(std::current_exception());
     return;

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTranslator>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "ui/map_panel.h"
 #include "ui/map_view.h"
 #include "ui/used_values_view.h"
+#include "ui/user_folders.h"
 #include "ui/window_dialogs.h"
 
 namespace quarnel {
@@ -118,7 +120,7 @@ const QWidget* SeedPanelOf(const TForm1& form) { return form.findChild<QWidget*>
 TEST(WindowTest, FirstStartShowsTheDefaultsAndCreatesTheSettingsFile) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   EXPECT_EQ(form.ProgramFolder(), dir.Folder());
   EXPECT_EQ(form.Form().Edit1()->text(), "300");
   EXPECT_EQ(form.Form().Edit2()->text(), "25.00");
@@ -135,7 +137,7 @@ TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
              "[Tavi-10]\r\nKc=0.71234\r\nRc=25.456\r\nSizeMap=300.75\r\nNameGame=\xC8\xE3\xF0\xE0"
              "\r\nCountT=-3\r\nCountHW=100000\r\n");
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   EXPECT_EQ(form.Form().Edit1()->text(), "300");
   EXPECT_EQ(form.Form().Edit2()->text(), "25.46");
   EXPECT_EQ(form.Form().Edit3()->text(), "0.712");
@@ -151,7 +153,7 @@ TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
 TEST(WindowTest, ShowsTheTextsOfTheDesign) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   EXPECT_EQ(form.objectName(), "Form1");
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Карта в формате отчетов Orbivex"));
   EXPECT_EQ(form.Form().Button2()->text(), QString::fromUtf8("Сделать отчет на 12 рас"));
@@ -197,7 +199,7 @@ TEST(WindowTest, ShowsTheTextsOfTheDesign) {
 TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QApplication::setActiveWindow(&form);
@@ -249,7 +251,7 @@ QRect InForm(const TForm1& form, const QWidget* w) {
 TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
@@ -364,7 +366,7 @@ TEST(WindowTest, ReturnAndEnterOnTheFocusedButtonStartARun) {
     SCOPED_TRACE(key);
     TempDir dir;
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -390,9 +392,9 @@ TEST(ApplicationTest, QtSpeaksRussian) {
 
 TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
   TempDir dir;
-  BoxCloser closer;
   {
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    BoxCloser closer;
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
     form.show();
     form.Form().Edit1()->setText("500");
     form.Form().Edit4()->setText("typed");
@@ -401,7 +403,7 @@ TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
     EXPECT_FALSE(form.isVisible());
   }
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
-  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   EXPECT_EQ(again.Form().Edit1()->text(), "300");
   EXPECT_EQ(again.Form().Edit4()->text(), "Kesmor1");
   EXPECT_EQ(again.Form().SpinEdit(1)->text(), "1");
@@ -410,7 +412,7 @@ TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
 TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   form.Form().Edit4()->setText(QString::fromUtf8("Игра 1"));
   QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
@@ -434,10 +436,36 @@ TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
             std::string::npos);
 }
 
+// A NUL in the stored name once cut the report's path short: a file "ab" without ".rep",
+// confirmed. Control characters of any source go like blanks in the file's name.
+TEST(WindowTest, ControlCharactersOfAStoredNameGoLikeBlanksInTheFileName) {
+  const struct {
+    std::string stored;  // NameGame in Quarnel.ini
+    std::string file;
+  } cases[] = {
+      {std::string("ab\0cd", 5), "ab_cd.rep"},
+      {"a\tb\x01" "c\x1b[7mX", "a_b_c_[7mX.rep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WriteBytes(dir.Path("Quarnel.ini"), "[Tavi-10]\r\nNameGame=" + c.stored + "\r\n");
+    BoxCloser closer;
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    form.show();
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
+    ASSERT_TRUE(RunEnds(form));
+    ASSERT_EQ(closer.boxes.size(), 1u);
+    EXPECT_EQ(closer.boxes[0].text.toStdString(), "Ok. -> " + dir.Folder() + c.file);
+    EXPECT_EQ(dir.Listing(), "Quarnel.ini\n" + c.file + "\n");
+    EXPECT_TRUE(ReadBytes(dir.Path(c.file)).starts_with("Orbivex " + c.stored + " FULL Report"));
+  }
+}
+
 TEST(WindowTest, BlankNameAndClearedSpinFields) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   form.Form().Edit4()->setText("   ");
   form.Form().SpinEdit(1)->clear();  // HW: no home worlds
@@ -481,7 +509,7 @@ TEST(WindowTest, SpinFieldsHoldAnyIntegerStepOne) {
 TEST(WindowTest, TheButtonIsRefusedDuringARun) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   bool ran = false, enabledDuringRun = true;
   int progressDuringRun = -1;
@@ -508,7 +536,7 @@ TEST(WindowTest, TheButtonIsRefusedDuringARun) {
 TEST(WindowTest, TheGaugeFollowsTheRunStepByStep) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   form.Form().Gauge1()->setValue(100);  // as after an earlier run
   std::vector<int> values;
@@ -529,7 +557,7 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
   WriteBytes(dir.Path("Kesmor1.rep"), older);
   {
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
     form.show();
     form.Form().SpinEdit(7)->setValue(20000);  // a run of seconds
     QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
@@ -551,7 +579,7 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
 TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QApplication::setActiveWindow(&form);
@@ -583,7 +611,7 @@ TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
 TEST(WindowTest, ATypedSeedMakesTheMapOfTheSeedShownAgain) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   ASSERT_TRUE(SeedUsedField(form)->text().isEmpty());
   QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
@@ -620,7 +648,7 @@ TEST(WindowTest, ASeedThatIsNoSeedShowsAnErrorAndWritesNothing) {
     SCOPED_TRACE(text);
     TempDir dir;
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
     form.show();
     form.Form().Edit1()->setText("500");
     form.Form().Edit4()->setText("");
@@ -642,7 +670,7 @@ TEST(WindowTest, ASeedThatIsNoSeedShowsAnErrorAndWritesNothing) {
 TEST(WindowTest, NewControlsSitBelowTheFormAndHaveNames) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   for (const char* name : {"SeedPanel", "SeedField", "SeedUsedField", "PlanetsPlaced"}) {
@@ -675,7 +703,7 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
   // On the test's screen of 1280 × 800: the whole window on it, the view beside the form.
   TempDir dir;
   BoxCloser closer;
-  TForm1 window(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 window(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
@@ -688,7 +716,7 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
 TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.Form().Edit3()->setText(QStringLiteral("0,5"));
@@ -744,7 +772,7 @@ TEST(WindowTest, StartUpFirstRemovesWhatAKilledSaveLeftInTheSettingsFolder) {
   WriteBytes(dir.Path(".qtmp.Stale1"), "left by a killed save");
   NotingFileSystem files;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer, &closer, &closer);
   ASSERT_GE(files.calls.size(), 2u);
   EXPECT_EQ(files.calls[0], "clean " + dir.Folder());
   EXPECT_EQ(files.calls[1], "replace " + dir.Path("Quarnel.ini"));
@@ -774,7 +802,7 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     FileFaults faults;  // none until the click
     FaultyFileSystem files(faults);
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer, &closer, &closer);
     form.show();
     c.prepare(form, dir);
     if (c.failReportWrite) faults.fail_write_at = 4096;
@@ -803,7 +831,7 @@ TEST(WindowTest, UnwritableSettingsFileAtStartShowsOneErrorAndTheLoadedValues) {
   faults.fail_create = true;
   FaultyFileSystem files(faults);
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer, &closer, &closer);
   ASSERT_EQ(closer.boxes.size(), 1u);
   EXPECT_EQ(closer.boxes[0].text.toStdString(), "Unable to write to " + dir.Path("Quarnel.ini"));
   EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
@@ -936,6 +964,73 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
       EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
       EXPECT_FALSE(std::filesystem::exists(home + "/Documents"));
     }
+  }
+}
+
+// Sets environment variables for its lifetime (nullptr: unset), then puts back what was.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  ~EnvironmentScope() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A relative XDG_CONFIG_HOME, or a relative documents entry, is ignored as the XDG rules say,
+// not taken in the working folder.
+TEST(UserFoldersTest, RelativeXdgPathsAreIgnored) {
+  TempDir dir;
+  const std::string home = dir.Path("home"), config = dir.Path("cfg");
+  std::filesystem::create_directories(config);
+  const struct {
+    const char* name;
+    std::optional<std::string> xdgConfig;
+    const char* documentsEntry;  // XDG_DOCUMENTS_DIR in user-dirs.dirs; nullptr: no file
+    std::string settings, reports;
+  } cases[] = {
+      {"unset", std::nullopt, nullptr, home + "/.config/Quarnel/", home + "/Documents/Quarnel/"},
+      {"absolute", config, nullptr, config + "/Quarnel/", home + "/Documents/Quarnel/"},
+      {"relative", std::string("rel/cfg"), nullptr, home + "/.config/Quarnel/",
+       home + "/Documents/Quarnel/"},
+      {"documents under home", config, "\"$HOME/Docs\"", config + "/Quarnel/",
+       home + "/Docs/Quarnel/"},
+      {"documents relative", config, "\"docs\"", config + "/Quarnel/",
+       home + "/Documents/Quarnel/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(config + "/user-dirs.dirs");
+    if (c.documentsEntry) {
+      WriteBytes(config + "/user-dirs.dirs", std::string("XDG_DOCUMENTS_DIR=") + c.documentsEntry + "\n");
+    }
+    const EnvironmentScope scope(
+        {{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", c.xdgConfig ? c.xdgConfig->c_str() : nullptr}});
+    EXPECT_EQ(UserSettingsFolder(), c.settings);
+    IgnoreRelativeXdgPaths();
+    EXPECT_EQ(UserSettingsFolder(), c.settings);
+    EXPECT_EQ(UserReportsFolder(), c.reports);
+    EXPECT_EQ(std::getenv("XDG_CONFIG_HOME") != nullptr, c.xdgConfig && c.xdgConfig->starts_with('/'));
   }
 }
 
