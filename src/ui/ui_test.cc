@@ -120,7 +120,7 @@ const QWidget* SeedPanelOf(const TForm1& form) { return form.findChild<QWidget*>
 TEST(WindowTest, FirstStartShowsTheDefaultsAndCreatesTheSettingsFile) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   EXPECT_EQ(form.ProgramFolder(), dir.Folder());
   EXPECT_EQ(form.Form().Edit1()->text(), "300");
   EXPECT_EQ(form.Form().Edit2()->text(), "25.00");
@@ -137,7 +137,7 @@ TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
              "[Tavi-10]\r\nKc=0.71234\r\nRc=25.456\r\nSizeMap=300.75\r\nNameGame=\xC8\xE3\xF0\xE0"
              "\r\nCountT=-3\r\nCountHW=100000\r\n");
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   EXPECT_EQ(form.Form().Edit1()->text(), "300");
   EXPECT_EQ(form.Form().Edit2()->text(), "25.46");
   EXPECT_EQ(form.Form().Edit3()->text(), "0.712");
@@ -153,7 +153,7 @@ TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
 TEST(WindowTest, ShowsTheTextsOfTheDesign) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   EXPECT_EQ(form.objectName(), "Form1");
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Карта в формате отчетов Orbivex"));
   EXPECT_EQ(form.Form().Button2()->text(), QString::fromUtf8("Сделать отчет на 12 рас"));
@@ -199,7 +199,7 @@ TEST(WindowTest, ShowsTheTextsOfTheDesign) {
 TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QApplication::setActiveWindow(&form);
@@ -251,7 +251,7 @@ QRect InForm(const TForm1& form, const QWidget* w) {
 TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
@@ -366,7 +366,7 @@ TEST(WindowTest, ReturnAndEnterOnTheFocusedButtonStartARun) {
     SCOPED_TRACE(key);
     TempDir dir;
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -392,9 +392,9 @@ TEST(ApplicationTest, QtSpeaksRussian) {
 
 TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
   TempDir dir;
+  BoxCloser closer;
   {
-    BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
     form.show();
     form.Form().Edit1()->setText("500");
     form.Form().Edit4()->setText("typed");
@@ -403,7 +403,7 @@ TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
     EXPECT_FALSE(form.isVisible());
   }
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
-  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer);
   EXPECT_EQ(again.Form().Edit1()->text(), "300");
   EXPECT_EQ(again.Form().Edit4()->text(), "Kesmor1");
   EXPECT_EQ(again.Form().SpinEdit(1)->text(), "1");
@@ -412,7 +412,7 @@ TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
 TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   form.Form().Edit4()->setText(QString::fromUtf8("Игра 1"));
   QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
@@ -465,7 +465,7 @@ TEST(WindowTest, ControlCharactersOfAStoredNameGoLikeBlanksInTheFileName) {
 TEST(WindowTest, BlankNameAndClearedSpinFields) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   form.Form().Edit4()->setText("   ");
   form.Form().SpinEdit(1)->clear();  // HW: no home worlds
@@ -509,7 +509,7 @@ TEST(WindowTest, SpinFieldsHoldAnyIntegerStepOne) {
 TEST(WindowTest, TheButtonIsRefusedDuringARun) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   bool ran = false, enabledDuringRun = true;
   int progressDuringRun = -1;
@@ -536,7 +536,7 @@ TEST(WindowTest, TheButtonIsRefusedDuringARun) {
 TEST(WindowTest, TheGaugeFollowsTheRunStepByStep) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   form.Form().Gauge1()->setValue(100);  // as after an earlier run
   std::vector<int> values;
@@ -557,7 +557,7 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
   WriteBytes(dir.Path("Kesmor1.rep"), older);
   {
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
     form.show();
     form.Form().SpinEdit(7)->setValue(20000);  // a run of seconds
     QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
@@ -579,7 +579,7 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
 TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QApplication::setActiveWindow(&form);
@@ -611,7 +611,7 @@ TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
 TEST(WindowTest, ATypedSeedMakesTheMapOfTheSeedShownAgain) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(SeedUsedField(form)->text().isEmpty());
   QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
@@ -648,7 +648,7 @@ TEST(WindowTest, ASeedThatIsNoSeedShowsAnErrorAndWritesNothing) {
     SCOPED_TRACE(text);
     TempDir dir;
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
     form.show();
     form.Form().Edit1()->setText("500");
     form.Form().Edit4()->setText("");
@@ -670,7 +670,7 @@ TEST(WindowTest, ASeedThatIsNoSeedShowsAnErrorAndWritesNothing) {
 TEST(WindowTest, NewControlsSitBelowTheFormAndHaveNames) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   for (const char* name : {"SeedPanel", "SeedField", "SeedUsedField", "PlanetsPlaced"}) {
@@ -703,7 +703,7 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
   // On the test's screen of 1280 × 800: the whole window on it, the view beside the form.
   TempDir dir;
   BoxCloser closer;
-  TForm1 window(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 window(dir.Folder(), nullptr, nullptr, &closer, &closer);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
@@ -716,7 +716,7 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
 TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
   TempDir dir;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.Form().Edit3()->setText(QStringLiteral("0,5"));
@@ -772,7 +772,7 @@ TEST(WindowTest, StartUpFirstRemovesWhatAKilledSaveLeftInTheSettingsFolder) {
   WriteBytes(dir.Path(".qtmp.Stale1"), "left by a killed save");
   NotingFileSystem files;
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
   ASSERT_GE(files.calls.size(), 2u);
   EXPECT_EQ(files.calls[0], "clean " + dir.Folder());
   EXPECT_EQ(files.calls[1], "replace " + dir.Path("Quarnel.ini"));
@@ -802,7 +802,7 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     FileFaults faults;  // none until the click
     FaultyFileSystem files(faults);
     BoxCloser closer;
-    TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer, &closer, &closer);
+    TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
     form.show();
     c.prepare(form, dir);
     if (c.failReportWrite) faults.fail_write_at = 4096;
@@ -831,7 +831,7 @@ TEST(WindowTest, UnwritableSettingsFileAtStartShowsOneErrorAndTheLoadedValues) {
   faults.fail_create = true;
   FaultyFileSystem files(faults);
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer, &closer, &closer);
+  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
   ASSERT_EQ(closer.boxes.size(), 1u);
   EXPECT_EQ(closer.boxes[0].text.toStdString(), "Unable to write to " + dir.Path("Quarnel.ini"));
   EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
