@@ -1,0 +1,5 @@
+// The map.
+#pragma once
+
+#include "report/lines.h"
+#include "gtest/gtest.h"

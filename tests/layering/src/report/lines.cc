@@ -1,0 +1,5 @@
+#include "report/lines.h"
+
+#include <string>
+
+#include "text/text.h"

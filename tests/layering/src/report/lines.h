@@ -1,0 +1,4 @@
+// Lines.
+#pragma once
+
+#include "text/text.h"

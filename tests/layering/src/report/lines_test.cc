@@ -1,0 +1,2 @@
+#include "mapgen/map.h"
+#include "report/lines.h"

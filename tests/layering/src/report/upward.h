@@ -1,0 +1,4 @@
+// Reaches upward: mapgen is over report.
+#pragma once
+
+#include "mapgen/map.h"
