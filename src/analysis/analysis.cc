@@ -143,39 +143,78 @@ struct Credit {
   long double planets = 0, size = 0, resources = 0, value = 0;
 };
 
-// One uninhabited planet against every home: the figures within R of each home, and the
-// planet's credit to its nearest homes when they lie within R.
-void MeasurePlanet(const Planet& p, const std::vector<Home>& homes, const WrittenRadius& radius,
-                   MapFigures& figures, std::array<Credit, kRaceCount>& credit) {
-  const WrittenPoint at = WrittenPointOf(p.x, p.y);
-  SquaredDistance d[kRaceCount];
+// How one planet's squared distances to the homes compare: exactly, in hundredths², when
+// the planet, every home and R are within the exact range (every map a run makes), else
+// through SquaredDistance.
+struct ExactDistances {
+  using Value = __int128;
+  static bool Less(Value a, Value b) { return a < b; }
+  static bool Equal(Value a, Value b) { return a == b; }
+  Value r2;
+  bool Holds(Value d) const { return d <= r2; }
+};
+
+struct WideDistances {
+  using Value = SquaredDistance;
+  static bool Less(const Value& a, const Value& b) { return quarnel::Less(a, b); }
+  static bool Equal(const Value& a, const Value& b) { return quarnel::Equal(a, b); }
+  const WrittenRadius& radius;
+  bool Holds(const Value& d) const { return radius.Holds(d); }
+};
+
+void CountWithin(RaceFigures& race, const Planet& p, bool nearest) {
+  ++race.uninhabited;
+  CountKind(race, p.kind);
+  race.totalSize += p.size;
+  race.totalResources += p.resources;
+  if (!nearest) ++race.contested;
+}
+
+void AddCredit(Credit& c, const Planet& p, long double share) {
+  c.planets += share;
+  c.size += share * p.size;
+  c.resources += share * p.resources;
+  c.value += share * (static_cast<long double>(p.size) * p.resources);
+}
+
+// One uninhabited planet, at squared distances d from the homes: the figures within R of
+// each home, and the planet's credit to its nearest homes when they lie within R.
+template <typename Compare>
+void TallyPlanet(const Planet& p, const typename Compare::Value* d, const std::vector<Home>& homes,
+                 const Compare& compare, MapFigures& figures,
+                 std::array<Credit, kRaceCount>& credit) {
   std::size_t nearest = 0;
-  for (std::size_t h = 0; h < homes.size(); ++h) {
-    d[h] = SquaredDistanceBetween(at, homes[h].at);
-    if (Less(d[h], d[nearest])) nearest = h;
+  for (std::size_t h = 1; h < homes.size(); ++h) {
+    if (Compare::Less(d[h], d[nearest])) nearest = h;
   }
   int ties = 0;
   for (std::size_t h = 0; h < homes.size(); ++h) {
-    const bool tie = Equal(d[h], d[nearest]);
+    const bool tie = Compare::Equal(d[h], d[nearest]);
     ties += tie;
-    if (!radius.Holds(d[h])) continue;
-    RaceFigures& race = figures.races[homes[h].race - 1];
-    ++race.uninhabited;
-    CountKind(race, p.kind);
-    race.totalSize += p.size;
-    race.totalResources += p.resources;
-    if (!tie) ++race.contested;
+    if (compare.Holds(d[h])) CountWithin(figures.races[homes[h].race - 1], p, tie);
   }
-  if (!radius.Holds(d[nearest])) return;
-  const long double share = 1.0L / ties;
+  if (!compare.Holds(d[nearest])) return;
   for (std::size_t h = 0; h < homes.size(); ++h) {
-    if (!Equal(d[h], d[nearest])) continue;
-    Credit& c = credit[homes[h].race - 1];
-    c.planets += share;
-    c.size += share * p.size;
-    c.resources += share * p.resources;
-    c.value += share * (static_cast<long double>(p.size) * p.resources);
+    if (Compare::Equal(d[h], d[nearest])) AddCredit(credit[homes[h].race - 1], p, 1.0L / ties);
   }
+}
+
+void MeasurePlanet(const Planet& p, const std::vector<Home>& homes, const WrittenRadius& radius,
+                   bool homesExact, MapFigures& figures, std::array<Credit, kRaceCount>& credit) {
+  const WrittenPoint at = WrittenPointOf(p.x, p.y);
+  const std::optional<__int128> r2 = radius.ExactHundredths2();
+  if (at.exact && homesExact && r2) {
+    __int128 d[kRaceCount];
+    for (std::size_t h = 0; h < homes.size(); ++h) {
+      const __int128 dx = at.x - homes[h].at.x, dy = at.y - homes[h].at.y;
+      d[h] = dx * dx + dy * dy;
+    }
+    TallyPlanet(p, d, homes, ExactDistances{*r2}, figures, credit);
+    return;
+  }
+  SquaredDistance d[kRaceCount];
+  for (std::size_t h = 0; h < homes.size(); ++h) d[h] = SquaredDistanceBetween(at, homes[h].at);
+  TallyPlanet(p, d, homes, WideDistances{radius}, figures, credit);
 }
 
 // The uninhabited planets within R of each home, and those credited to each.
@@ -183,11 +222,13 @@ void MeasureUninhabited(const Map& map, const std::vector<Home>& homes, double r
                         MapFigures& figures, const std::stop_token& stop) {
   if (homes.empty()) return;
   const WrittenRadius r(radius);
+  const bool homesExact =
+      std::all_of(homes.begin(), homes.end(), [](const Home& h) { return h.at.exact; });
   std::array<Credit, kRaceCount> credit{};
   for (std::size_t i = 0; i < map.planets.size(); ++i) {
     if (i % kStopCheckEvery == 0) ThrowIfStopped(stop);
     const Planet& p = map.planets[i];
-    if (p.owner == kUninhabitedOwner) MeasurePlanet(p, homes, r, figures, credit);
+    if (p.owner == kUninhabitedOwner) MeasurePlanet(p, homes, r, homesExact, figures, credit);
   }
   for (RaceFigures& race : figures.races) {
     const Credit& c = credit[race.race - 1];

@@ -427,6 +427,42 @@ TEST(AnalysisTest, MapWideCounts) {
   EXPECT_EQ(FigureValue(Race(f, 12), Figure::kUnspaced), 1.0);
 }
 
+// Pairs on the positions as written: crafted cases around the edge of "closer than 1".
+TEST(AnalysisTest, PairCountsCompareWrittenPositionsExactly) {
+  struct At {
+    double x, y;
+  };
+  const struct {
+    const char* name;
+    std::vector<At> planets;
+    std::int64_t closer, samePosition;
+  } cases[] = {
+      // 1.14 - 0.14 is 0.9999999999999999 in doubles.
+      {"exactly 1.00 apart", {{0, 0.14}, {0, 1.14}}, 0, 0},
+      {"exactly 1.00 apart on a slant", {{0.35, 0.6}, {0.95, 1.4}}, 0, 0},
+      {"0.99 apart", {{0, 0.15}, {0, 1.14}}, 1, 0},
+      {"one written position", {{5.001, 5}, {5.004, 5}, {4.996, 5}}, 3, 3},
+      {"halves round away from zero", {{0.125, 0}, {0.13, 0}, {-0.125, 0}, {-0.13, 0}}, 6, 2},
+      {"cells three apart", {{0, 0}, {0.99, 0.02}, {1.02, 0}}, 2, 0},
+      {"far on one line", {{1e18, 0}, {1e18, 0.99}, {1e18, 1}, {1e18 + 256, 0}}, 2, 0},
+      {"far, one position", {{-1e300, 1e300}, {-1e300, 1e300}, {1e300, 1e300}}, 1, 1},
+      {"far beside near", {{2.4e16, 0}, {2.4e16 - 4, 0}, {2.4e16 - 2e3, 0.5}}, 0, 0},
+      // Spread so far that the cells no longer pack into 64 bits.
+      {"near and very far apart", {{1e16, 0}, {1e16, 0.5}, {0, 0}, {0.5, 0.5}}, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map;
+    for (const At& at : c.planets) AddPlanet(map, 0, "T-1", at.x, at.y);
+    const PairCounts counts = CountPairs(map);
+    EXPECT_EQ(counts.closer, c.closer);
+    EXPECT_EQ(counts.samePosition, c.samePosition);
+    const PairCounts all = CountPairsByAllPairs(map);
+    EXPECT_EQ(all.closer, c.closer);
+    EXPECT_EQ(all.samePosition, c.samePosition);
+  }
+}
+
 // The grid's pair counts against every pair, on random maps from sparse to crowded, with
 // shared positions, half hundredths and far-off planets.
 TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
@@ -479,7 +515,8 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
             break;
         }
       }
-      AddPlanet(map, 0, "T-" + std::to_string(i % 97), x, y);
+      // Names short and long (over 15 bytes), many of them repeated.
+      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-than-15-") + std::to_string(i % 97), x, y);
     }
     const PairCounts grid = CountPairs(map);
     const PairCounts all = CountPairsByAllPairs(map);

@@ -1,5 +1,6 @@
 // Names that more than one planet bears.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -35,14 +36,42 @@ std::int64_t RepeatedAmong(std::span<const std::string_view> names) {
   return repeated;
 }
 
-}  // namespace
+// A name of at most 15 bytes as 16 bytes: its bytes, zeros, then its length. Two such keys
+// are equal exactly when the names are.
+struct ShortName {
+  std::uint64_t a = 0, b = 0;
+  auto operator<=>(const ShortName&) const = default;
+};
+constexpr std::size_t kShortName = sizeof(ShortName) - 1;
 
-std::int64_t CountRepeatedNames(const Map& map) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> hashes;
-  hashes.reserve(map.planets.size());
-  for (std::size_t i = 0; i < map.planets.size(); ++i) {
-    hashes.emplace_back(HashOf(map.Name(map.planets[i])), static_cast<std::uint32_t>(i));
+ShortName ShortNameOf(std::string_view name) {
+  unsigned char bytes[sizeof(ShortName)] = {};
+  std::memcpy(bytes, name.data(), name.size());
+  bytes[kShortName] = static_cast<unsigned char>(name.size());
+  ShortName key;
+  std::memcpy(&key, bytes, sizeof key);
+  return key;
+}
+
+// Runs of equal values in a sorted list that are longer than one.
+template <typename T>
+std::int64_t RepeatedRuns(const std::vector<T>& sorted) {
+  std::int64_t repeated = 0;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i + 1;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    repeated += j - i > 1;
+    i = j;
   }
+  return repeated;
+}
+
+// The repeated names among the longer names (their planets' indices), by hash, then by
+// text where hashes agree.
+std::int64_t RepeatedLongNames(const Map& map, const std::vector<std::uint32_t>& planets) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> hashes;
+  hashes.reserve(planets.size());
+  for (const std::uint32_t i : planets) hashes.emplace_back(HashOf(map.Name(map.planets[i])), i);
   std::sort(hashes.begin(), hashes.end());
   std::int64_t repeated = 0;
   std::vector<std::string_view> group;
@@ -57,6 +86,26 @@ std::int64_t CountRepeatedNames(const Map& map) {
     i = j;
   }
   return repeated;
+}
+
+}  // namespace
+
+// Names of up to 15 bytes (every name a run makes) are sorted as 16-byte keys, which need no
+// look at the text again; longer ones by hash.
+std::int64_t CountRepeatedNames(const Map& map) {
+  std::vector<ShortName> shortNames;
+  std::vector<std::uint32_t> longNames;
+  shortNames.reserve(map.planets.size());
+  for (std::size_t i = 0; i < map.planets.size(); ++i) {
+    const std::string_view name = map.Name(map.planets[i]);
+    if (name.size() <= kShortName) {
+      shortNames.push_back(ShortNameOf(name));
+    } else {
+      longNames.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  std::sort(shortNames.begin(), shortNames.end());
+  return RepeatedRuns(shortNames) + RepeatedLongNames(map, longNames);
 }
 
 std::int64_t CountRepeatedNamesByTable(const Map& map) {

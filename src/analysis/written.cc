@@ -36,8 +36,11 @@ std::optional<std::int64_t> WrittenHundredths(double v) {
   constexpr double kFast = 1e12;
   if (std::fabs(v) < kFast) {
     const double scaled = v * 100;
-    const double fraction = scaled - std::floor(scaled);
-    if (std::fabs(fraction - 0.5) > 1e-3) return std::llround(scaled);
+    const auto whole = static_cast<std::int64_t>(scaled);  // toward zero
+    const double fraction = std::fabs(scaled - static_cast<double>(whole));
+    if (std::fabs(fraction - 0.5) > 1e-3) {
+      return whole + (fraction < 0.5 ? 0 : scaled < 0 ? -1 : 1);
+    }
   }
   const std::optional<std::int64_t> h = HundredthsFromText(v);
   if (!h || *h > kMaxExactHundredths || *h < -kMaxExactHundredths) return std::nullopt;
@@ -99,6 +102,12 @@ bool WrittenRadius::Holds(const SquaredDistance& d) const {
   if (negative_) return false;
   if (exact_ && d.exact) return d.hundredths2 <= hundredths2_;
   return Units2(d) <= units2_;
+}
+
+std::optional<__int128> WrittenRadius::ExactHundredths2() const {
+  if (negative_) return -1;
+  if (!exact_) return std::nullopt;
+  return hundredths2_;
 }
 
 double PlanarDistance(double ax, double ay, double bx, double by) {

@@ -51,6 +51,9 @@ class WrittenRadius {
   explicit WrittenRadius(double radius);
   // True when the distance is at most R (a planet exactly at R is within it).
   bool Holds(const SquaredDistance& d) const;
+  // R² in hundredths² for exact distances; nullopt when R is beyond the exact range; -1 for
+  // a negative R.
+  std::optional<__int128> ExactHundredths2() const;
 
  private:
   bool negative_ = false;

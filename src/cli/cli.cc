@@ -239,7 +239,9 @@ Map ReadReportInput(Environment& env) {
     throw FileError(FileFailure::kCannotRead, "standard input",
                     "larger than " + std::to_string(kMaxReportBytes >> 20) + " MiB");
   }
-  return ParseReport(bytes);
+  Map map = ParseReportText(std::move(bytes));
+  RefuseMapWithoutPlanets(map, "standard input");
+  return map;
 }
 
 int Stats(const StatsRequest& request, Environment& env) {

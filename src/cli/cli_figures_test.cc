@@ -263,9 +263,10 @@ TEST(CliTest, StatsJsonOfOddReportsParses) {
     std::string report;
     std::string shows;  // a part of the JSON text
   } cases[] = {
-      {"empty file", "", "\"home\": null"},
-      {"no planets", "Orbivex G FULL Report Turn 0 \r\n\r\nSize: 300 Planets: 0 Players: 12\r\n",
-       "\"planets\": 0"},
+      {"a race without a home",
+       "Race002 Planets\r\n\r\n# X Y N S P I R P $ M C L\r\n"
+       "1 10.00 10.00 S-1 1.00 1.00 1.00 10.00 0 0.00 0.00 0.00 0.00\r\n",
+       "\"home\": null"},
       {"odd names",
        "Size: 100 Planets: 2 Players: 12\r\n\r\nRace001 Planets\r\n\r\n"
        "# X Y N S P I R P $ M C L\r\n"
@@ -290,6 +291,34 @@ TEST(CliTest, StatsJsonOfOddReportsParses) {
   EXPECT_EQ(missing.exit, kExitFileError);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "Cannot read " + dir.Path("none.rep") + ": " + SystemReason(ENOENT) + "\n");
+}
+
+TEST(CliTest, StatsRefusesAFileWithoutPlanetLines) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"binary data", std::string("\x7f" "ELF\x02\x01\0\0\xff\n\r\x90\x90", 14)},
+      {"a header only", "Orbivex G FULL Report Turn 0 \r\n\r\nSize: 300 Planets: 0 Players: 12\r\n"},
+      {"planet lines outside a block", "1 10.00 10.00 S-1 1.00 1.00 1.00 10.00\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir.Path("none.rep"), c.bytes);
+    const CliResult r = RunIn(dir.Folder(), {"stats", "none.rep"});
+    EXPECT_EQ(r.exit, kExitFileError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "no planet lines in " + dir.Path("none.rep") + "\n");
+  }
+  TempDir dir;
+  std::istringstream in("");
+  std::ostringstream out, err;
+  Environment env{out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }};
+  env.in = &in;
+  EXPECT_EQ(RunCommandLine({"stats", "-"}, env), kExitFileError);
+  EXPECT_EQ(err.str(), "no planet lines in standard input\n");
 }
 
 // Two homes and three uninhabited planets: Race001 is credited 2 × 3 + 1 × 1 (size 3,

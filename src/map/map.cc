@@ -1,5 +1,9 @@
 #include "map/map.h"
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
 #include "report/lines.h"
 #include "text/text.h"
 
@@ -72,21 +76,37 @@ std::optional<int> OwnerOfName(std::string_view name) {
 }
 
 void Map::AddPlanet(Planet planet, std::string_view name, std::string_view line) {
-  planet.nameAt = text.size();
-  planet.nameLength = static_cast<std::uint32_t>(name.size());
-  text.append(name);
-  planet.lineAt = text.size();
-  planet.lineLength = static_cast<std::uint32_t>(line.size());
-  text.append(line);
+  const std::size_t nameAt = text.size();
+  text.append(name).append(1, '\n');
+  const std::size_t lineAt = text.size();
+  text.append(line).append(1, '\n');
+  AddPlanetAt(planet, nameAt, lineAt);
+}
+
+void Map::AddPlanetAt(Planet planet, std::size_t nameAt, std::size_t lineAt) {
+  constexpr std::size_t kLargest = std::numeric_limits<std::uint32_t>::max();
+  if (text.size() > kLargest) throw std::length_error("the text of a map is limited to 4 GiB");
+  planet.nameAt = static_cast<std::uint32_t>(nameAt);
+  planet.lineAt = static_cast<std::uint32_t>(lineAt);
   planets.push_back(planet);
 }
 
 std::string_view Map::Name(const Planet& planet) const {
-  return std::string_view(text).substr(planet.nameAt, planet.nameLength);
+  const std::size_t begin = std::min<std::size_t>(planet.nameAt, text.size());
+  std::size_t end = begin;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' &&
+         text[end] != '\n') {
+    ++end;
+  }
+  return std::string_view(text).substr(begin, end - begin);
 }
 
 std::string_view Map::Line(const Planet& planet) const {
-  return std::string_view(text).substr(planet.lineAt, planet.lineLength);
+  const std::size_t begin = std::min<std::size_t>(planet.lineAt, text.size());
+  std::size_t end = begin;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return std::string_view(text).substr(begin, end - begin);
 }
 
 bool SamePlanets(const Map& a, const Map& b) {

@@ -63,17 +63,17 @@ std::optional<int> OwnerOfName(std::string_view name);
 // One value per race: element 0 is Race001, element 11 Race012.
 using PerRace = std::array<std::int64_t, kRaceCount>;
 
-// One planet of a map. Its name and report line are kept in the map's text (Map::Name,
-// Map::Line), so that a million planets cost one buffer instead of a million strings.
+// One planet of a map, 48 bytes. Its name and report line are kept in the map's text
+// (Map::Name, Map::Line), so that a million planets cost one buffer instead of a million
+// strings.
 struct Planet {
   std::int32_t number = 0;
-  double x = 0, y = 0;
-  double size = 0, resources = 0;
   PlanetKind kind = PlanetKind::kUnknown;
   std::uint8_t owner = kUninhabitedOwner;  // 1 .. 12, or kUninhabitedOwner
-  // Where the name and the report line lie in Map::text.
-  std::uint64_t nameAt = 0, lineAt = 0;
-  std::uint32_t nameLength = 0, lineLength = 0;
+  // Where the name and the report line begin in Map::text (see Map::Name, Map::Line).
+  std::uint32_t nameAt = 0, lineAt = 0;
+  double x = 0, y = 0;
+  double size = 0, resources = 0;
 };
 
 // A map: its size and its planets in the order the report lists them (Race001's block …
@@ -96,11 +96,18 @@ struct Map {
   // Lines that were taken for planet lines but did not read as one (see the readers).
   std::int64_t skippedLines = 0;
 
-  // Appends a planet; its nameAt/lineAt fields are set here from name and line.
+  // Appends a planet; its nameAt/lineAt fields are set here, where name and line are put at
+  // the end of text. The name is a word of a planet line (no blank, no line end in it), the
+  // line has no line end. Throws std::length_error once text would pass 4 GiB.
   void AddPlanet(Planet planet, std::string_view name, std::string_view line);
+  // Appends a planet whose name and line are already in text: nameAt and lineAt as given.
+  void AddPlanetAt(Planet planet, std::size_t nameAt, std::size_t lineAt);
+  // The planet's name: text from nameAt up to the first blank (space, tab), line end (CR,
+  // LF) or the end of text.
   std::string_view Name(const Planet& planet) const;
   // The planet's line as the report writes it: Full for a race's planet, Brief for an
-  // uninhabited one (as read, for a report read from disk).
+  // uninhabited one (as read, for a report read from disk): text from lineAt up to the
+  // first line end or the end of text, without the spaces at its end.
   std::string_view Line(const Planet& planet) const;
 };
 

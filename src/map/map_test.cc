@@ -172,6 +172,11 @@ std::string WithoutCr(std::string text) {
   return text;
 }
 
+std::string CrOnly(std::string text) {
+  std::erase(text, '\n');
+  return text;
+}
+
 TEST(ReportReaderTest, ReadsATableOfReports) {
   const struct {
     const char* name;
@@ -186,6 +191,17 @@ TEST(ReportReaderTest, ReadsATableOfReports) {
        {kHome1, kBig17},
        0},
       {"LF only", WithoutCr(Report(std::string(kRace1) + kUninhabited)), 300, {kHome1, kBig17}, 0},
+      {"CR only", CrOnly(Report(std::string(kRace1) + kUninhabited)), 300, {kHome1, kBig17}, 0},
+      {"CR, LF and CR LF mixed",
+       CrOnly(Report(kRace1)) + WithoutCr(kUninhabited), 300, {kHome1, kBig17}, 0},
+      {"numbers in other forms",
+       Report("\r\nUninhabited Planets\r\n\r\n# X Y N S R $ M\r\n"
+              "17 1e2 .5 B-4821-17 +412.374 1234567890123456.5 0.00 0.00\r\n"
+              "18 -0.00 7. T-1 2.00 -0.50 0.00 0.00\r\n"),
+       300,
+       {"Uninhabited B 17 100.00 0.50 412.37 1234567890123456.50 B-4821-17",
+        "Uninhabited T 18 -0.00 7.00 2.00 -0.50 T-1"},
+       0},
       {"last line without its line end",
        Report(std::string(kRace1) + "\r\nUninhabited Planets\r\n\r\n# X Y N S R $ M\r\n"
                                     "17 101.25 63.80 B-4821-17 412.37 3.50 0.00 0.00"),
@@ -266,6 +282,26 @@ TEST(ReportReaderTest, KeepsEachPlanetsLineAndTheHeaderCount) {
   EXPECT_EQ(map.Line(map.planets[1]), "17 101.25 63.80 B-4821-17 412.37 3.50 0.00 0.00");
   EXPECT_EQ(map.declaredPlanets, 3);
   EXPECT_FALSE(ParseReport("no header\r\n").declaredPlanets);
+}
+
+TEST(ReportReaderTest, AFileWithoutPlanetLinesIsRefusedAndBlankLinesReserveLittle) {
+  TempDir dir;
+  for (const std::string& bytes : {std::string(), Report(""), std::string(100000, '\n')}) {
+    WriteBytes(dir.Path("none.rep"), bytes);
+    EXPECT_THROW(
+        {
+          try {
+            ReadReportFile(dir.Path("none.rep"));
+          } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "no planet lines in " + dir.Path("none.rep"));
+            throw;
+          }
+        },
+        Error);
+  }
+  // Room is made by the bytes a planet line takes at least, not by the number of lines.
+  const std::string blank(1 << 20, '\n');
+  EXPECT_LE(ParseReport(blank).planets.capacity(), blank.size() / 16 + 1);
 }
 
 TEST(ReportReaderTest, AFileThatCannotBeReadIsNamedInTheError) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,8 @@
 
 namespace quarnel {
 
-// The map of a report's bytes (Windows-1251; lines end in CR LF or LF, the last one may
-// end without either). Reading never fails:
+// The map of a report's bytes (Windows-1251; lines end in CR LF, LF or CR, the last one may
+// end without any). Reading never fails:
 // - The first line whose first word is "Size:" gives the map size (its second word) and,
 //   when its fourth word is "Planets:" followed by an integer, declaredPlanets.
 // - A line of two words "<owner> Planets" opens that owner's block; the block's column header
@@ -26,8 +27,17 @@ namespace quarnel {
 //   line of a block whose owner is not Race001 … Race012 or "Uninhabited" — is skipped and
 //   counted in skippedLines. Lines outside the blocks (the title, the status of players,
 //   anything else) are passed over without being counted.
-// A planet keeps its line as the file has it, trimmed of spaces at both ends.
+// A planet keeps its line as the file has it, trimmed of spaces at both ends. The map's text
+// is the report's bytes.
 Map ParseReport(std::string_view bytes);
+
+// ParseReport of bytes it takes over (no copy of a large report). Throws Cancelled when
+// `stop` asks it to stop.
+Map ParseReportText(std::string bytes, std::stop_token stop = {});
+
+// Throws Error "no planet lines in <path>" when the map has no planet: an empty file, one of
+// another kind, a report whose planet lines could not be read.
+void RefuseMapWithoutPlanets(const Map& map, const std::string& path);
 
 // The largest report file read: well above the largest report a run writes (a million
 // planets, about 100 MB when all of them are worlds), far below what would exhaust memory.
@@ -36,8 +46,10 @@ inline constexpr std::uint64_t kMaxReportBytes = std::uint64_t{256} << 20;
 // The map of the report file at path (UTF-8), read through `files` (regular files only,
 // without waiting on a FIFO or a device, at most `limit` bytes). Throws FileError
 // kCannotRead when the file cannot be read: missing, a folder, no regular file, too large,
-// unreadable (the reason says which).
+// unreadable (the reason says which); Error "no planet lines in <path>" when it holds no
+// planet (RefuseMapWithoutPlanets); Error "not enough memory to read <path>" when its map
+// does not fit in memory; Cancelled when `stop` asks it to stop.
 Map ReadReportFile(const std::string& path, FileSystem& files = RealFileSystem(),
-                   std::uint64_t limit = kMaxReportBytes);
+                   std::uint64_t limit = kMaxReportBytes, std::stop_token stop = {});
 
 }  // namespace quarnel

@@ -515,23 +515,50 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
 }
 
 // While the clusters are made the run tells the planets placed so far, and the planets made
-// at the end; the gauge moves as without them.
-TEST(RunTest, TellsThePlanetsPlacedWhileTheClustersAreMade) {
-  RunOptions options;
-  options.messageInterval = std::chrono::milliseconds(0);  // as often as it can
-  options.threads = 1;
-  const FreshRun run(DefaultFields({.t = 500}), options);
-  const auto& placed = run.view.planetsPlaced;
-  ASSERT_GT(placed.size(), 2u);
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    EXPECT_EQ(placed[i].total, 12 * 511);
-    EXPECT_LE(placed[i].placed, placed[i].total);
-    if (i > 0) {
-      EXPECT_GE(placed[i].placed, placed[i - 1].placed);
+// at the end. The gauge follows the share placed (on many threads every cluster finishes near
+// the end, so the clusters finished alone would keep it near 0), never goes back, and stands
+// at 24 when the clusters are made; the report's steps then move it as without those calls.
+TEST(RunTest, TellsThePlanetsPlacedAndMovesTheGaugeWhileTheClustersAreMade) {
+  for (const unsigned threads : {1u, 12u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    RunOptions options;
+    options.messageInterval = std::chrono::milliseconds(0);  // as often as it can
+    options.threads = threads;
+    TempDir dir;
+    RunRecorder view;
+    std::vector<int> atPlaced;  // the gauge as each call with the planets placed comes
+    RunCallbacks callbacks = view.Callbacks();
+    callbacks.planetsPlaced = [&](std::int64_t placed, std::int64_t total) {
+      view.planetsPlaced.push_back({placed, total});
+      atPlaced.push_back(view.progress);
+    };
+    Button2Run(DefaultFields({.t = 500}), PathsIn(dir.Folder()), RealFileSystem(), options,
+               callbacks);
+    const auto& placed = view.planetsPlaced;
+    ASSERT_GT(placed.size(), 2u);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      SCOPED_TRACE(std::to_string(placed[i].placed) + " placed, gauge " +
+                   std::to_string(atPlaced[i]));
+      EXPECT_EQ(placed[i].total, 12 * 511);
+      EXPECT_LE(placed[i].placed, placed[i].total);
+      if (i > 0) {
+        EXPECT_GE(placed[i].placed, placed[i - 1].placed);
+      }
+      // The share of 24, to the point below it; the last call (all made) at 24.
+      EXPECT_EQ(atPlaced[i], 24 * placed[i].placed / placed[i].total);
     }
+    EXPECT_EQ(placed.back().placed, 12 * 511);  // the last call: all made
+    // From 0, never back; after the clusters exactly the steps' values.
+    const std::vector<int>& seen = view.progressSeen;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const std::vector<int> steps = FullProgress();
+    const auto after = std::find(seen.begin(), seen.end(), 24);
+    ASSERT_NE(after, seen.end());
+    EXPECT_EQ(std::vector<int>(after, seen.end()),
+              std::vector<int>(steps.begin() + 12, steps.end()));
   }
-  EXPECT_EQ(placed.back().placed, 12 * 511);  // the last call: all made
-  EXPECT_EQ(run.view.progressSeen, FullProgress());
 }
 
 // The path to the golden report: committed bytes of the run below, a small map whose every

@@ -14,7 +14,10 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The gauge of one run: it moves by two for each cluster and each step of the report.
+// The gauge of one run: it moves by two for each step of the report. During the clusters it
+// takes of their 24 points the share of the map's planets placed so far, and at least 2 for
+// each cluster finished, so that a run on many threads, whose clusters all finish near the
+// end, still moves it; it never goes back, and stands at 24 when the clusters are made.
 class Gauge {
  public:
   explicit Gauge(const RunCallbacks& callbacks) : callbacks_(callbacks) {}
@@ -24,9 +27,26 @@ class Gauge {
     if (callbacks_.progress) callbacks_.progress(value);
   }
 
+  void ClusterDone() { RaiseDuringClusters(2 * ++clustersDone_); }
+  void Placed(std::int64_t placed, std::int64_t total) {
+    if (total <= 0) return;
+    RaiseDuringClusters(
+        static_cast<int>(kClustersEnd * std::clamp<std::int64_t>(placed, 0, total) / total));
+  }
+  // Every cluster is made (a refused one too).
+  void ClustersMade() { RaiseDuringClusters(kClustersEnd); }
+
  private:
+  static constexpr int kClustersEnd = 2 * kRaces;
+
+  void RaiseDuringClusters(int value) {
+    value = std::min(value, kClustersEnd);
+    if (value > value_) Set(value);
+  }
+
   const RunCallbacks& callbacks_;
   int value_ = 0;
+  int clustersDone_ = 0;
 };
 
 // The values the run works with: refused over the limit before anything is stored, then as
@@ -129,19 +149,24 @@ RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
   outcome.empty = WhyNoPlanets(used);
   outcome.estimatedUnspaced = EstimateUnspaced(used);
 
-  // The map: the clusters (the gauge moves as each one is finished), the shuffle.
+  // The map: the clusters (the gauge follows the planets placed), the shuffle.
   Gauge gauge(callbacks);
+  RunCallbacks clusters = callbacks;
+  clusters.planetsPlaced = [&gauge, &callbacks](std::int64_t placed, std::int64_t total) {
+    gauge.Placed(placed, total);
+    if (callbacks.planetsPlaced) callbacks.planetsPlaced(placed, total);
+  };
   GeneratedMap map = makeMap ? makeMap(used)
-                             : GenerateRunMap(used, request.seed, options, callbacks,
-                                              [&gauge] { gauge.Advance(); });
+                             : GenerateRunMap(used, request.seed, options, clusters,
+                                              [&gauge] { gauge.ClusterDone(); });
   outcome.seed = map.seed;
   outcome.races = map.races;
   if (map.cancelled) return outcome;
+  // A map made by the caller's step moved no gauge: it stands where the clusters leave it.
+  gauge.ClustersMade();
   if (callbacks.planetsPlaced) {
     callbacks.planetsPlaced(static_cast<std::int64_t>(map.planets.size()), PlannedPlanets(used));
   }
-  // A map made by the caller's step moved no gauge: it stands where the clusters leave it.
-  if (makeMap) gauge.Set(2 * kRaces);
   gauge.Advance();
 
   AssembleAndSave(request, used, std::move(map), files, options, callbacks, gauge, outcome);

@@ -145,8 +145,9 @@ using MapStep = std::function<GeneratedMap(const Settings& used)>;
 
 // The generate-and-save path: the entered values refused over the planet limit (RunError,
 // before anything is stored), stored and read back (or AsStored), refused again on what was
-// read back; the map (makeMap); its report assembled and saved, and confirmed. The gauge goes
-// 2 (after each cluster) … 24, 26 (after the map), 28 … 80 (the report's steps), 100
+// read back; the map (makeMap); its report assembled and saved, and confirmed. During the
+// clusters the gauge follows the share of the planets placed, up to 24 (at least 2 for each
+// cluster finished; never back); then 26 (after the map), 28 … 80 (the report's steps), 100
 // (saved). FileError from the settings file or the report and RunError end it where they
 // arise. A run dropped through callbacks.cancel returns with completed false and writes no
 // report.

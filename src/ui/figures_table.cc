@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -11,12 +12,17 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <map>
+
+#include "text/text.h"
 
 namespace quarnel {
 namespace {
@@ -25,39 +31,103 @@ QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The cells of a view's model, in the order shown, as tab-separated lines: the selected
-// ones, or with `all` every row.
-QString ViewText(const QTableView* view, bool all) {
+// A column's short title for the header and what it is, for the header's tooltip, by the
+// column's key; a column not named here keeps its full title.
+struct ColumnText {
+  std::string_view key;
+  const char* shortTitle;
+  const char* about;
+};
+constexpr ColumnText kColumnTexts[] = {
+    {"race", "Раса", "Раса"},
+    {"home", "Родина", "Родина: первый родной мир расы (или первый дочерний)"},
+    {"partner_distance", "Партнёр", "До партнёра: от родины до родины партнёра по паре"},
+    {"nearest_home_distance", "Сосед", "До ближайшей родины другой расы"},
+    {"nearest_home_race", "Чей", "Чья родина ближайшая"},
+    {"nearest_rival_distance", "Чужая", "До ближайшей родины не партнёра"},
+    {"nearest_rival_race", "Чья", "Чья это родина"},
+    {"credited_planets", "Своих", "Своих свободных: планеты, ближайшая родина которых эта (в R)"},
+    {"credited_size", "Св.разм.", "Свой размер: сумма размеров своих свободных"},
+    {"credited_resources", "Св.рес.", "Свои ресурсы: сумма ресурсов своих свободных"},
+    {"credited_value", "Ценность", "Ценность: сумма размер × ресурсы своих свободных"},
+    {"uninhabited", "В R", "Свободных в R: свободные планеты не дальше R от родины"},
+    {"super", "S", "Super в R"},
+    {"big", "B", "Big в R"},
+    {"normal", "N", "Normal в R"},
+    {"rich", "R", "Rich в R"},
+    {"trash", "T", "Trash в R"},
+    {"other", "?", "Прочих в R: планеты других видов"},
+    {"total_size", "Разм.", "Размер: сумма размеров свободных планет в R"},
+    {"total_resources", "Рес.", "Ресурсы: сумма ресурсов свободных планет в R"},
+    {"contested", "Спорн.", "Спорных: из свободных в R ближе к чужой родине"},
+    {"unspaced", "Без инт.", "Без интервала: размещено без нужного интервала"},
+};
+
+const ColumnText* TextOf(std::string_view key) {
+  for (const ColumnText& t : kColumnTexts) {
+    if (t.key == key) return &t;
+  }
+  return nullptr;
+}
+
+// The kinds folded into one column, in this order; Other only where a map has any.
+constexpr Figure kKinds[] = {Figure::kSuper, Figure::kBig,   Figure::kNormal,
+                             Figure::kRich,  Figure::kTrash, Figure::kOther};
+constexpr std::string_view kKindSeparator = "·";
+
+bool IsKind(Figure figure) {
+  return std::find(std::begin(kKinds), std::end(kKinds), figure) != std::end(kKinds);
+}
+
+// The kinds shown in the folded column: every kind but Other, and Other where a race has any.
+std::vector<Figure> FoldedKinds(const MapFigures& figures) {
+  std::vector<Figure> kinds(std::begin(kKinds), std::end(kKinds) - 1);
+  for (const RaceFigures& race : figures.races) {
+    if (FigureValue(race, Figure::kOther).value_or(0) > 0) {
+      kinds.push_back(Figure::kOther);
+      break;
+    }
+  }
+  return kinds;
+}
+
+QString KindsTitle(const MapFigures& figures) {
+  QStringList titles;
+  for (Figure kind : FoldedKinds(figures)) titles << Utf8(TextOf(InfoOf(kind).key)->shortTitle);
+  return titles.join(Utf8(kKindSeparator));
+}
+
+// The cells of a view's model in the order shown, as tab-separated lines under the full
+// titles of their columns: the selected ones, or with `all` every row of the model's columns
+// below `columns`.
+QString ViewText(const QTableView* view, bool all, int columns) {
   const QAbstractItemModel* model = view->model();
   std::map<int, std::map<int, QString>> cells;  // by visual row, then visual column
+  std::map<int, QString> titles;                // by visual column
   const auto add = [&](const QModelIndex& index) {
-    cells[view->verticalHeader()->visualIndex(index.row())]
-         [view->horizontalHeader()->visualIndex(index.column())] = index.data().toString();
+    const int column = view->horizontalHeader()->visualIndex(index.column());
+    const QVariant copy = index.data(kCopyTextRole);
+    cells[view->verticalHeader()->visualIndex(index.row())][column] =
+        (copy.isValid() ? copy : index.data()).toString();
+    titles[column] = model->headerData(index.column(), Qt::Horizontal, kFullTitleRole).toString();
   };
   if (all) {
     for (int r = 0; r < model->rowCount(); ++r) {
-      for (int c = 0; c < model->columnCount(); ++c) add(model->index(r, c));
+      for (int c = 0; c < columns; ++c) add(model->index(r, c));
     }
   } else {
     for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) add(index);
   }
-  QString text;
-  for (const auto& [row, columns] : cells) {
-    QStringList line;
-    for (const auto& [column, cell] : columns) line << cell;
-    text += line.join('\t') + '\n';
+  if (cells.empty()) return {};
+  QStringList header;
+  for (const auto& [column, title] : titles) header << title;
+  QString text = header.join('\t') + '\n';
+  for (const auto& [row, line] : cells) {
+    QStringList row_;
+    for (const auto& [column, cell] : line) row_ << cell;
+    text += row_.join('\t') + '\n';
   }
   return text;
-}
-
-QString HeaderText(const QTableView* view) {
-  QStringList titles;
-  const QAbstractItemModel* model = view->model();
-  for (int v = 0; v < model->columnCount(); ++v) {
-    titles
-        << model->headerData(view->horizontalHeader()->logicalIndex(v), Qt::Horizontal).toString();
-  }
-  return titles.join('\t') + '\n';
 }
 
 // Sorts by Qt::UserRole: numbers as numbers, texts as texts; a race without a value comes
@@ -104,15 +174,64 @@ int FiguresModel::rowCount(const QModelIndex& parent) const {
 }
 
 int FiguresModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+  return parent.isValid() || !map_ ? 0 : static_cast<int>(columns_.size()) + 1;
+}
+
+bool FiguresModel::IsDetail(int column) const {
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return false;
+  const FigureColumn& c = columns_[column];
+  if (c.kind == FigureColumn::Kind::kNearestRace ||
+      c.kind == FigureColumn::Kind::kNearestRivalRace) {
+    return true;
+  }
+  if (c.kind != FigureColumn::Kind::kFigure) return false;
+  // The nearest home is the partner's or the nearest rival's, both shown.
+  constexpr Figure kDetails[] = {Figure::kNearestHomeDistance, Figure::kCreditedPlanets,
+                                 Figure::kCreditedSize,        Figure::kCreditedResources,
+                                 Figure::kTotalSize,           Figure::kUnspaced};
+  return IsKind(c.figure) ||
+         std::find(std::begin(kDetails), std::end(kDetails), c.figure) != std::end(kDetails);
+}
+
+QVariant FiguresModel::KindsData(int race, int role) const {
+  const RaceFigures& r = figures_.races[race - 1];
+  QStringList shown, spoken;
+  double sum = 0;
+  bool any = false;
+  for (Figure kind : FoldedKinds(figures_)) {
+    const std::optional<double> v = FigureValue(r, kind);
+    const bool worst = IsWorst(figures_, race, kind);
+    QString text = v ? QString::number(*v, 'f', 0) : Utf8("—");
+    if (v) {
+      sum += *v;
+      any = true;
+    }
+    const QString name = Utf8(TextOf(InfoOf(kind).key)->shortTitle);
+    spoken << name + ' ' + text + (worst ? Utf8(" (худшее)") : QString());
+    shown << text;
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+      return any ? shown.join(Utf8(kKindSeparator)) : Utf8("—");
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+      return spoken.join(QStringLiteral(", "));
+    case Qt::TextAlignmentRole:
+      return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::UserRole:
+      return any ? QVariant(sum) : QVariant();
+    default:
+      return {};
+  }
 }
 
 QVariant FiguresModel::data(const QModelIndex& index, int role) const {
   if (!map_ || !index.isValid() || index.row() >= kRaceCount ||
-      index.column() >= static_cast<int>(columns_.size())) {
+      index.column() > static_cast<int>(columns_.size())) {
     return {};
   }
   const int race = index.row() + 1;
+  if (index.column() == KindsColumn()) return KindsData(race, role);
   const FigureColumn& column = columns_[index.column()];
   const bool worst =
       column.kind == FigureColumn::Kind::kFigure && IsWorst(figures_, race, column.figure);
@@ -155,18 +274,32 @@ QVariant FiguresModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FiguresModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 ||
-      section >= static_cast<int>(columns_.size())) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
-  const FigureColumn& column = columns_[section];
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return Utf8(column.title);
-  if (role == Qt::ToolTipRole && column.kind == FigureColumn::Kind::kFigure) {
-    return InfoOf(column.figure).worse == Worse::kLower
-               ? QString::fromUtf8("Меньше — хуже; худшее значение отмечено «*»")
-               : QString::fromUtf8("Больше — хуже; худшее значение отмечено «*»");
+  const bool kinds = section == KindsColumn();
+  const FigureColumn* column = kinds ? nullptr : &columns_[section];
+  const ColumnText* text = column ? TextOf(column->key) : nullptr;
+  const QString title =
+      kinds ? Utf8("Свободных в R по видам: ") + KindsTitle(figures_) : Utf8(column->title);
+  switch (role) {
+    case Qt::DisplayRole:
+      if (kinds) return KindsTitle(figures_);
+      return text ? Utf8(text->shortTitle) : title;
+    case Qt::AccessibleTextRole:
+    case kFullTitleRole:
+      return title;
+    case Qt::ToolTipRole: {
+      QString about = kinds ? title : text ? Utf8(text->about) : title;
+      if (!kinds && column->kind != FigureColumn::Kind::kFigure) return about;
+      const Worse worse = kinds ? Worse::kLower : InfoOf(column->figure).worse;
+      return about + '\n' +
+             (worse == Worse::kLower ? Utf8("Меньше — хуже; худшее значение отмечено «*»")
+                                     : Utf8("Больше — хуже; худшее значение отмечено «*»"));
+    }
+    default:
+      return {};
   }
-  return {};
 }
 
 FiguresTable::FiguresTable(QWidget* parent) : QWidget(parent) {
@@ -182,9 +315,11 @@ void FiguresTable::BuildControls() {
   spreads_ = new QStandardItemModel(this);
 
   raceTable_ = new QTableView(this);
+  raceTable_->setObjectName(QStringLiteral("RaceTable"));
   raceTable_->setAccessibleName(QString::fromUtf8("Показатели рас"));
-  raceTable_->setAccessibleDescription(
-      QString::fromUtf8("Двенадцать рас; худшие значения отмечены звёздочкой. Ctrl+C копирует."));
+  raceTable_->setAccessibleDescription(QString::fromUtf8(
+      "Двенадцать рас; худшие значения отмечены звёздочкой. Выбор строки показывает расу на "
+      "карте. Ctrl+C копирует."));
   raceTable_->setModel(sorted_);
   raceTable_->setSortingEnabled(true);
   raceTable_->sortByColumn(0, Qt::AscendingOrder);
@@ -192,14 +327,24 @@ void FiguresTable::BuildControls() {
   raceTable_->verticalHeader()->hide();
 
   spreadTable_ = new QTableView(this);
+  spreadTable_->setObjectName(QStringLiteral("SpreadTable"));
   spreadTable_->setAccessibleName(QString::fromUtf8("Разброс показателей"));
+  spreadTable_->setAccessibleDescription(QString::fromUtf8(
+      "Наименьшее и наибольшее значение, разброс и разброс в процентах от среднего, по "
+      "столбцам таблицы рас"));
   spreadTable_->setModel(spreads_);
   spreadTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   spreadTable_->verticalHeader()->hide();
+  // Its columns are those of the race table right above it, which names them.
+  spreadTable_->horizontalHeader()->hide();
+  spreadTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  spreadTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   countsLabel_ = new QLabel(this);
+  countsLabel_->setObjectName(QStringLiteral("MapCounts"));
   countsLabel_->setAccessibleName(QString::fromUtf8("Показатели карты"));
   countsLabel_->setWordWrap(true);
+  countsLabel_->setTextFormat(Qt::RichText);
   countsLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   unspacedLabel_ = new QLabel(this);
   unspacedLabel_->setAccessibleName(QString::fromUtf8("Размещение без интервала"));
@@ -220,6 +365,12 @@ void FiguresTable::BuildControls() {
   connect(radiusBox_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
     if (!filling_) emit RadiusChanged(value);
   });
+  allColumnsBox_ = new QCheckBox(QString::fromUtf8("Все столбцы"), this);
+  allColumnsBox_->setObjectName(QStringLiteral("AllColumns"));
+  allColumnsBox_->setAccessibleName(QString::fromUtf8("Все столбцы"));
+  allColumnsBox_->setToolTip(QString::fromUtf8(
+      "Показать и расу ближайшей родины, свободные в R каждого вида отдельно и их размер"));
+  connect(allColumnsBox_, &QCheckBox::toggled, this, &FiguresTable::ShowAllColumns);
 
   auto* scoreByLabel = new QLabel(QString::fromUtf8("Оценка по:"), this);
   scoreByBox_ = new QComboBox(this);
@@ -240,10 +391,24 @@ void FiguresTable::BuildControls() {
     emit ScoreByChanged(by);
   });
 
-  // Rows as high as their text, so that the twelve races fit in little room.
+  // Rows as high as their text, so that the twelve races fit in little room; each table as
+  // large as its cells where the window has the room (12 rows, 4 rows).
   for (QTableView* table : {raceTable_, spreadTable_}) {
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 3);
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   }
+  // The spread table's columns follow the race table's, also when it scrolls.
+  connect(raceTable_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) { spreadTable_->setColumnWidth(column, width); });
+  connect(raceTable_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { FitColumns(); });
+  connect(raceTable_->horizontalScrollBar(), &QScrollBar::valueChanged,
+          spreadTable_->horizontalScrollBar(), &QScrollBar::setValue);
+  connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            emit RaceChosen(current.isValid() ? sorted_->mapToSource(current).row() + 1 : 0);
+          });
 
   // Ctrl+C reaches a table as a key press (the view takes the shortcut for itself); the
   // context menu offers the same.
@@ -260,19 +425,27 @@ void FiguresTable::BuildControls() {
   auto* radiusRow = new QHBoxLayout;
   radiusRow->addWidget(radiusLabel);
   radiusRow->addWidget(radiusBox_);
+  radiusRow->addSpacing(8);
   radiusRow->addWidget(scoreByLabel);
   radiusRow->addWidget(scoreByBox_);
+  radiusRow->addSpacing(12);
+  radiusRow->addWidget(allColumnsBox_);
   radiusRow->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
   layout->addLayout(radiusRow);
-  layout->addWidget(raceTable_, 4);
-  layout->addWidget(spreadTable_, 1);
+  layout->addWidget(raceTable_);
+  layout->addWidget(spreadTable_);
   layout->addWidget(unspacedLabel_);
   layout->addWidget(countsLabel_);
-  setTabOrder(radiusBox_, scoreByBox_);
-  setTabOrder(scoreByBox_, raceTable_);
-  setTabOrder(raceTable_, spreadTable_);
+  layout->addStretch(1);
+  const std::vector<QWidget*> order = TabOrder();
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+std::vector<QWidget*> FiguresTable::TabOrder() const {
+  return {radiusBox_, scoreByBox_, allColumnsBox_, raceTable_, spreadTable_};
 }
 
 ScoreBy FiguresTable::CurrentScoreBy() const {
@@ -290,9 +463,9 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   radiusBox_->setEnabled(map_ && !map_->clusterSize);
   scoreByBox_->setEnabled(map_ != nullptr);
   filling_ = false;
-  raceTable_->resizeColumnsToContents();
   ShowSpreads();
   ShowCounts();
+  ShowAllColumns(allColumnsBox_->isChecked());
 }
 
 void FiguresTable::Clear() {
@@ -304,33 +477,129 @@ void FiguresTable::Clear() {
   unspacedLabel_->hide();
   radiusBox_->setEnabled(false);
   scoreByBox_->setEnabled(false);
+  // The room of the four spread rows is kept, so that the tables stay where they are.
+  spreadTable_->setFixedHeight(4 * spreadTable_->verticalHeader()->defaultSectionSize() +
+                               2 * spreadTable_->frameWidth());
+}
+
+void FiguresTable::ShowAllColumns(bool all) {
+  if (allColumnsBox_->isChecked() != all) allColumnsBox_->setChecked(all);  // comes back here
+  const int kinds = model_->KindsColumn();
+  if (kinds < 0) return;
+  // The kinds' column stands after the uninhabited count.
+  const auto& columns = model_->Columns();
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    if (columns[c].key != InfoOf(Figure::kUninhabited).key) continue;
+    for (QTableView* table : {raceTable_, spreadTable_}) {
+      QHeaderView* header = table->horizontalHeader();
+      header->moveSection(header->visualIndex(kinds), header->visualIndex(c) + 1);
+    }
+  }
+  for (int c = 0; c <= kinds; ++c) {
+    const bool hidden = c == kinds ? all : !all && model_->IsDetail(c);
+    raceTable_->setColumnHidden(c, hidden);
+    spreadTable_->setColumnHidden(c, hidden);
+  }
+  FitColumns();
+}
+
+void FiguresTable::FitColumns() {
+  // The header's own fit keeps room for the sort arrow in every column; here only the sorted
+  // column has it, so that the short table stays narrow.
+  const QHeaderView* header = raceTable_->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+  for (int c = 0; c < spreads_->columnCount(); ++c) {
+    const QString title = model_->headerData(c, Qt::Horizontal).toString();
+    int width = metrics.horizontalAdvance(title) + margin + 4;
+    if (header->sortIndicatorSection() == c) width += arrow + margin / 2;
+    // (QTableView's own fit of the cells, public through its base.)
+    for (const QAbstractItemView* table : {raceTable_, spreadTable_}) {
+      width = std::max(width, table->sizeHintForColumn(c));
+    }
+    raceTable_->setColumnWidth(c, width);
+    spreadTable_->setColumnWidth(c, width);
+  }
+  // The spread table's height: its four rows, no more; the race table's at most its rows and
+  // header (and the scroll bar across when all columns take more than its width).
+  spreadTable_->setFixedHeight(spreadTable_->verticalHeader()->length() +
+                               2 * spreadTable_->frameWidth());
+  const int across =
+      allColumnsBox_->isChecked() ? raceTable_->horizontalScrollBar()->sizeHint().height() : 0;
+  raceTable_->setMaximumHeight(raceTable_->horizontalHeader()->sizeHint().height() +
+                               raceTable_->verticalHeader()->length() +
+                               2 * raceTable_->frameWidth() + across);
+}
+
+void FiguresTable::SelectRace(int race) {
+  if (race < 1 || race > kRaceCount || !map_) {
+    raceTable_->clearSelection();
+    raceTable_->selectionModel()->clearCurrentIndex();
+    return;
+  }
+  const QModelIndex index = sorted_->mapFromSource(model_->index(race - 1, 0));
+  raceTable_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  raceTable_->scrollTo(index);
 }
 
 void FiguresTable::ShowSpreads() {
   spreads_->clear();
   if (!map_) return;
   const auto rows = SpreadRows(figures_);
-  const auto columns = FigureColumns(figures_);
-  spreads_->setColumnCount(static_cast<int>(columns.size()));
-  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-    spreads_->setHorizontalHeaderItem(c, new QStandardItem(Utf8(columns[c].title)));
+  const auto& columns = model_->Columns();
+  // Short names for the rows; the cells show the value alone, its race in the tooltip.
+  const char* names[] = {"Мин.", "Макс.", "Разброс", "Разброс %"};
+  spreads_->setColumnCount(model_->columnCount());
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    auto* title = new QStandardItem(model_->headerData(c, Qt::Horizontal).toString());
+    title->setData(model_->headerData(c, Qt::Horizontal, kFullTitleRole), kFullTitleRole);
+    spreads_->setHorizontalHeaderItem(c, title);
   }
-  for (const auto& row : rows) {
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     QList<QStandardItem*> items;
-    for (const std::string& cell : row) items << new QStandardItem(Utf8(cell));
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+      const QString full = Utf8(rows[r][c]);
+      QString shown = c == 0 ? QString::fromUtf8(names[r]) : full;
+      const FigureSpread* spread = columns[c].kind == FigureColumn::Kind::kFigure
+                                       ? SpreadOf(figures_, columns[c].figure)
+                                       : nullptr;
+      if (spread && r < 2) {
+        shown = Utf8(RealToText(r == 0 ? spread->lowest : spread->highest,
+                                InfoOf(columns[c].figure).decimals));
+      }
+      auto* item = new QStandardItem(shown);
+      item->setData(full, kCopyTextRole);
+      if (shown != full) item->setToolTip(full);
+      item->setData(full, Qt::AccessibleTextRole);
+      item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                    : Qt::AlignRight | Qt::AlignVCenter);
+      items << item;
+    }
+    items << new QStandardItem();  // under the kinds
     spreads_->appendRow(items);
   }
-  spreadTable_->resizeColumnsToContents();
 }
 
 void FiguresTable::ShowCounts() {
   if (!map_) return;
+  // The balance score first, in bold; the radius is in its box already.
+  QString score, scoreBy;
   QStringList parts;
   for (const MapWideLine& line : MapWideLines(figures_)) {
-    parts << Utf8(line.title) + ": " + Utf8(line.value);
+    const QString text = (Utf8(line.title) + ": " + Utf8(line.value)).toHtmlEscaped();
+    if (line.key == "balance_score") {
+      score = "<b>" + text + "</b>";
+    } else if (line.key == "score_by") {
+      scoreBy = text;
+    } else if (line.key != "radius") {
+      parts << text;
+    }
   }
-  countsLabel_->setText(parts.join(QString::fromUtf8("; ")) +
-                        QString::fromUtf8(". «*» — худшее значение."));
+  if (!scoreBy.isEmpty()) parts.prepend(scoreBy);
+  if (!score.isEmpty()) parts.prepend(score);
+  countsLabel_->setText(parts.join(QString::fromUtf8(" · ")));
   const std::int64_t unspaced = figures_.mapWide.unspaced.value_or(0);
   unspacedLabel_->setText(Utf8(UnspacedMessage(unspaced)));
   unspacedLabel_->setVisible(unspaced > 0);
@@ -338,10 +607,15 @@ void FiguresTable::ShowCounts() {
 
 QString FiguresTable::CopyText() const {
   if (!map_) return {};
-  if (raceTable_->selectionModel()->hasSelection()) return ViewText(raceTable_, false);
-  if (spreadTable_->selectionModel()->hasSelection()) return ViewText(spreadTable_, false);
+  const int figureColumns = static_cast<int>(model_->Columns().size());
+  if (raceTable_->selectionModel()->hasSelection()) {
+    return ViewText(raceTable_, false, figureColumns);
+  }
+  if (spreadTable_->selectionModel()->hasSelection()) {
+    return ViewText(spreadTable_, false, figureColumns);
+  }
   QString text =
-      HeaderText(raceTable_) + ViewText(raceTable_, true) + ViewText(spreadTable_, true) + '\n';
+      ViewText(raceTable_, true, figureColumns) + Utf8(TabSeparated(SpreadRows(figures_))) + '\n';
   for (const MapWideLine& line : MapWideLines(figures_)) {
     text += Utf8(line.title) + '\t' + Utf8(line.value) + '\n';
   }

@@ -11,6 +11,7 @@
 #include "analysis/analysis.h"
 #include "analysis/figures_text.h"
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -20,10 +21,18 @@ class QTableView;
 
 namespace quarnel {
 
-// The twelve races as rows, FigureColumns as columns. Display: the figure's text with
-// kWorstMarker after a worst value (bold as well); Qt::UserRole: the number to sort by (the
-// race number for the race column, the text for names; nothing where a race has no value);
-// Qt::AccessibleTextRole: the text with "худшее значение" spelled out.
+// The header's role for a column's full title (what a copy of the table writes).
+inline constexpr int kFullTitleRole = Qt::UserRole + 1;
+// A cell's role for what a copy of the table writes, where that is more than it shows.
+inline constexpr int kCopyTextRole = Qt::UserRole + 2;
+
+// The twelve races as rows; as columns FigureColumns, then the uninhabited planets within R
+// by kind folded into one cell ("1·2·3·2·5", each worst count marked). Display: the figure's
+// text with kWorstMarker after a worst value (bold as well); Qt::UserRole: the number to sort
+// by (the race number for the race column, the text for names, the sum for the kinds;
+// nothing where a race has no value); Qt::AccessibleTextRole: the text with "худшее
+// значение" spelled out. The header shows short titles; its tooltip says what the column
+// is and which end is worse, kFullTitleRole gives the full title.
 class FiguresModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -31,7 +40,13 @@ class FiguresModel : public QAbstractTableModel {
   explicit FiguresModel(QObject* parent = nullptr);
   void SetFigures(std::shared_ptr<const Map> map, MapFigures figures);
   void Clear();
+  // The columns but the last, the kinds' column, which comes after them.
   const std::vector<FigureColumn>& Columns() const { return columns_; }
+  // The column of the kinds, folded; -1 without a map.
+  int KindsColumn() const { return map_ ? static_cast<int>(columns_.size()) : -1; }
+  // Whether a column is shown only when the table shows all of them: the nearest home's race,
+  // the counts of the kinds one by one, the total size.
+  bool IsDetail(int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,16 +55,20 @@ class FiguresModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
 
  private:
+  QVariant KindsData(int race, int role) const;
+
   std::shared_ptr<const Map> map_;
   MapFigures figures_;
   std::vector<FigureColumn> columns_;
 };
 
-// The figures panel: the race table, the spread table under it, the map-wide counts, the
-// count of placements that kept no spacing (shown only when there are any), the radius R
-// and what the balance score weighs (the credited value, size or resources).
-// Ctrl+C in a table copies its selected cells, or everything when nothing is selected, as
-// tab-separated text.
+// The figures panel: the radius R, what the balance score weighs (the credited value, size or
+// resources) and the choice of all columns; the race table, the spread table under it (its
+// columns those of the race table), the count of placements that kept no spacing (shown only
+// when there are any) and the map-wide counts. At first the race table leaves out the detail
+// columns (FiguresModel::IsDetail) and shows the kinds folded; with all columns the kinds
+// stand one by one. Ctrl+C in a table copies its selected cells, or everything when nothing
+// is selected, as tab-separated text under a row of titles.
 class FiguresTable : public QWidget {
   Q_OBJECT
 
@@ -62,17 +81,26 @@ class FiguresTable : public QWidget {
   void SetFigures(std::shared_ptr<const Map> map, MapFigures figures);
   void Clear();
 
-  // What Ctrl+C copies: the selected cells of the race table in the order shown, one row a
-  // line, tab-separated; with nothing selected the whole panel (race table as sorted, spread
-  // rows, map-wide counts).
+  // What Ctrl+C copies: the full titles of the columns of the selected cells of the race table
+  // (or of the spread table), then those cells in the order shown, one row a line,
+  // tab-separated; with nothing selected the whole panel: the race table as sorted with every
+  // figure column (FigureTableRows), the spread rows (SpreadRows), the map-wide counts.
   QString CopyText() const;
   void CopyToClipboard() const;
+
+  // Every column, the kinds one by one (true), or the short table (false, the start).
+  void ShowAllColumns(bool all);
+  // Selects race's row (1 .. 12); 0 clears the selection.
+  void SelectRace(int race);
 
   QTableView* RaceTable() const { return raceTable_; }
   QTableView* SpreadTable() const { return spreadTable_; }
   QLabel* CountsLabel() const { return countsLabel_; }
   QLabel* UnspacedLabel() const { return unspacedLabel_; }
   QDoubleSpinBox* RadiusBox() const { return radiusBox_; }
+  QCheckBox* AllColumnsBox() const { return allColumnsBox_; }
+  // The controls in their tab order: the radius, the score's weight, the choice of columns, the two tables.
+  std::vector<QWidget*> TabOrder() const;
   QComboBox* ScoreByBox() const { return scoreByBox_; }
   // What the balance score weighs now: the score box's choice.
   ScoreBy CurrentScoreBy() const;
@@ -81,6 +109,8 @@ class FiguresTable : public QWidget {
   const FiguresModel* Model() const { return model_; }
 
  signals:
+  // The user chose a race's row (1 .. 12), or left every row (0).
+  void RaceChosen(int race);
   // The user has set another radius R (for a map read from disk); the figures are to be
   // worked out again and given back with SetFigures.
   void RadiusChanged(double radius);
@@ -95,6 +125,8 @@ class FiguresTable : public QWidget {
   void BuildControls();
   void ShowSpreads();
   void ShowCounts();
+  // The columns shown in both tables, each as wide as the wider of its two tables' cells.
+  void FitColumns();
 
   FiguresModel* model_;
   QSortFilterProxyModel* sorted_;
@@ -104,6 +136,7 @@ class FiguresTable : public QWidget {
   QLabel* countsLabel_;
   QLabel* unspacedLabel_;
   QDoubleSpinBox* radiusBox_;
+  QCheckBox* allColumnsBox_;
   QComboBox* scoreByBox_;
   std::shared_ptr<const Map> map_;
   MapFigures figures_;

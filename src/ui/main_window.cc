@@ -15,6 +15,7 @@
 
 #include "files/files.h"
 #include "ui/edit_mode.h"
+#include "ui/figures_table.h"
 #include "ui/map_panel.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
@@ -22,9 +23,9 @@
 namespace quarnel {
 
 QSize OpeningWindowSize(QSize form, QSize available) {
-  // Room for the map panel on the form's right, up to what a 1280 × 800 screen leaves free
-  // at 95 %; on larger screens the window stays at that size.
-  constexpr int kPanelWidth = 760, kMostHeight = 900;
+  // Room for the map panel on the form's right, up to what the screen leaves free at 95 %
+  // (on a 1280 × 800 screen all of that); on larger screens the window stays at that size.
+  constexpr int kPanelWidth = 1040, kMostHeight = 1000;
   const int width = std::min(form.width() + kPanelWidth, available.width() * 95 / 100);
   const int height = std::min(kMostHeight, available.height() * 95 / 100);
   return QSize(std::max(form.width(), width), std::max(form.height(), height));
@@ -58,30 +59,41 @@ void TForm1::BuildControls() {
              .expandedTo(minimumSizeHint()));
 }
 
+// Below the form, in its column: the seed fields, the values of the last run, the figures.
 void TForm1::AddSeedPanel() {
-  seedPanel_ = new SeedPanel(this);
-  layout()->addWidget(seedPanel_);
+  sideColumn_ = new QWidget(form_.Panel5());
+  sideColumn_->setObjectName("SideColumn");
+  auto* side = new QVBoxLayout(sideColumn_);
+  side->setContentsMargins(0, 2, 0, 0);
+  side->setSpacing(4);
+  form_.Room()->addWidget(sideColumn_, 3, 0);
+  seedPanel_ = new SeedPanel(sideColumn_);
+  side->addWidget(seedPanel_);
   QWidget::setTabOrder(form_.Edit4(), seedPanel_->SeedField());
   QWidget::setTabOrder(seedPanel_->SeedField(), seedPanel_->SeedUsedField());
 }
 
+// The map panel on the form's right, from the top of the window down; its figures in the
+// form's column, below the values of the last run. The tab order goes down that column, then
+// through the panel.
 void TForm1::AddMapPanel() {
-  usedView_ = new UsedValuesView(form_.Panel5());
+  auto* side = static_cast<QVBoxLayout*>(sideColumn_->layout());
+  usedView_ = new UsedValuesView(sideColumn_);
+  side->addWidget(usedView_);
   mapPanel_ = new MapPanel(form_.Panel5(), panelDialogs_);
+  FiguresTable* figures = mapPanel_->DetachFigures();
+  side->addWidget(figures, 1);
+  figures->show();
   // Unsaved edits of the map mark the caption, as long as they last.
   connect(mapPanel_->Editing(), &EditMode::ModifiedChanged, this,
           [this, caption = windowTitle()](bool modified) {
             setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
           });
-  QGridLayout* room = form_.Room();
-  room->addWidget(usedView_, 3, 0);
-  room->addWidget(mapPanel_, 0, 1, 4, 1);
-  QWidget::setTabOrder(seedPanel_->SeedUsedField(), usedView_->List());
-  QWidget* previous = usedView_->List();
-  for (QWidget* control : mapPanel_->TabOrder()) {
-    QWidget::setTabOrder(previous, control);
-    previous = control;
-  }
+  form_.Room()->addWidget(mapPanel_, 0, 1, 4, 1);
+  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), usedView_->List()};
+  for (QWidget* control : figures->TabOrder()) order.push_back(control);
+  for (QWidget* control : mapPanel_->ViewTabOrder()) order.push_back(control);
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::AddRunStatus() {

@@ -77,12 +77,12 @@ class TForm1 : public QWidget {
 
  private:
   void BuildControls();
-  // Below the form: the seed fields, next in the focus order after Edit4.
+  // Below the form, in its column: the seed fields, next in the focus order after Edit4.
   void AddSeedPanel();
   // Beside the gauge: the planets placed so far, shown while a long run makes its clusters.
   void AddRunStatus();
-  // In the room the form leaves: the list of what the last run used below it, the map panel
-  // on its right; next in the focus order after the seed fields.
+  // In the room the form leaves: below it the list of what the last run used and the figures,
+  // the map panel on its right; next in the focus order after the seed fields.
   void AddMapPanel();
   // The run controller and what the window shows of a run.
   void ConnectRuns();
@@ -108,6 +108,7 @@ class TForm1 : public QWidget {
   std::string settingsFolder_;
   RunLists lists_;
   DesignForm form_;
+  QWidget* sideColumn_ = nullptr;  // below the form, in its column
   SeedPanel* seedPanel_ = nullptr;
   MapPanel* mapPanel_ = nullptr;
   UsedValuesView* usedView_ = nullptr;

@@ -162,14 +162,18 @@ void MapPanel::BuildControls() {
   splitter_->setSizes({1, 1});
   splitter_->setChildrenCollapsible(false);
 
+  // The edit bar beside the buttons: out of the edit mode it is its one button, so that the
+  // view keeps the height; in the edit mode the row grows by its fields.
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(openButton_);
-  buttons->addWidget(saveButton_);
-  buttons->addWidget(status_, 1);
+  buttons->addWidget(openButton_, 0, Qt::AlignTop);
+  buttons->addWidget(saveButton_, 0, Qt::AlignTop);
+  buttons->addWidget(edit_);
+  buttons->addWidget(status_, 1, Qt::AlignTop);
+  status_->setMinimumHeight(openButton_->sizeHint().height());
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
   layout->addLayout(buttons);
-  layout->addWidget(edit_);
   layout->addWidget(splitter_, 1);
 
   const std::vector<QWidget*> order = TabOrder();
@@ -177,11 +181,23 @@ void MapPanel::BuildControls() {
   status_->setText(StatusText(source_, nullptr));
 }
 
+FiguresTable* MapPanel::DetachFigures() {
+  if (figures_->parentWidget() == splitter_) figures_->setParent(this);
+  figures_->hide();
+  // The map-wide counts stay, below the view.
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  layout->addWidget(figures_->CountsLabel());
+  return figures_;
+}
+
+std::vector<QWidget*> MapPanel::ViewTabOrder() const {
+  return {openButton_, saveButton_, edit_->ToggleButton(), view_};
+}
+
 std::vector<QWidget*> MapPanel::TabOrder() const {
-  return {openButton_,           saveButton_,
-          edit_->ToggleButton(), view_,
-          figures_->RadiusBox(), figures_->ScoreByBox(),
-          figures_->RaceTable(), figures_->SpreadTable()};
+  std::vector<QWidget*> order = ViewTabOrder();
+  for (QWidget* control : figures_->TabOrder()) order.push_back(control);
+  return order;
 }
 
 void MapPanel::ShowRun(RunMap run) {

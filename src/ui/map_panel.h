@@ -136,12 +136,19 @@ class MapPanel : public QWidget {
 
   MapView* View() const { return view_; }
   FiguresTable* Figures() const { return figures_; }
+  // Takes the figures out of the panel, which then shows the view below its buttons and the
+  // map-wide counts below the view, for the caller to place the tables (the panel still
+  // fills them); returns them.
+  FiguresTable* DetachFigures();
   QLabel* Status() const { return status_; }
   QPushButton* OpenButton() const { return openButton_; }
   QPushButton* SaveButton() const { return saveButton_; }
   EditMode* Editing() const { return edit_; }
-  // The panel's controls in their tab order, for the window to chain after its own.
+  // The panel's controls in their tab order, for the window to chain after its own: those of
+  // the view (ViewTabOrder), then the figures' (FiguresTable::TabOrder).
   std::vector<QWidget*> TabOrder() const;
+  // The buttons and the view.
+  std::vector<QWidget*> ViewTabOrder() const;
 
  signals:
   // The newest request's result, or its error, has been shown.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -101,9 +102,9 @@ void ExpectTableShows(const MapPanel& panel, const Map& map, double radius) {
   const QAbstractItemModel* model = panel.Figures()->RaceTable()->model();
   const auto columns = FigureColumns(figures);
   ASSERT_EQ(model->rowCount(), kRaceCount);
-  ASSERT_EQ(model->columnCount(), static_cast<int>(columns.size()));
+  ASSERT_EQ(model->columnCount(), static_cast<int>(columns.size()) + 1);  // the kinds last
   for (int r = 0; r < kRaceCount; ++r) {
-    for (int c = 0; c < model->columnCount(); ++c) {
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
       SCOPED_TRACE(std::to_string(r) + " " + std::to_string(c));
       EXPECT_EQ(model->index(r, c).data().toString().toStdString(),
                 FigureCellText(figures, map, r + 1, columns[c], true));
@@ -424,9 +425,10 @@ TEST(MapPanelTest, GoesWhileAStepIsRunning) {
 TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
   FakeDialogs dialogs;
   MapPanel panel(nullptr, &dialogs);
+  const QWidget* allColumns = panel.Figures()->AllColumnsBox();
   for (const QWidget* control : std::initializer_list<const QWidget*>{
            panel.OpenButton(), panel.SaveButton(), panel.Status(), panel.View(),
-           panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
+           panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(), allColumns,
            panel.Figures()->RaceTable(), panel.Figures()->SpreadTable(),
            panel.Editing()->ToggleButton(), panel.Editing()->SaveButton(),
            panel.Editing()->Warnings()}) {
@@ -436,7 +438,7 @@ TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
               ::testing::ElementsAre(panel.OpenButton(), panel.SaveButton(),
                                      panel.Editing()->ToggleButton(), panel.View(),
                                      panel.Figures()->RadiusBox(), panel.Figures()->ScoreByBox(),
-                                     panel.Figures()->RaceTable(),
+                                     allColumns, panel.Figures()->RaceTable(),
                                      panel.Figures()->SpreadTable()));
   // The view and the figures share a splitter the user can drag.
   const auto* splitter = qobject_cast<QSplitter*>(panel.Figures()->parentWidget());

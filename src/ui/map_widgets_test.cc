@@ -1,5 +1,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -44,8 +45,8 @@ std::shared_ptr<Map> SmallMap() {
   auto map = std::make_shared<Map>();
   map->size = 100;
   for (int race = 1; race <= 10; ++race) {
-    AddPlanet(*map, race, (race % 2 ? "HW-0100-" : "DW-0100-") + std::to_string(race), 10 + 8 * race,
-        race % 2 ? 20 : 70);
+    AddPlanet(*map, race, (race % 2 ? "HW-0100-" : "DW-0100-") + std::to_string(race),
+              10 + 8 * race, race % 2 ? 20 : 70);
   }
   AddPlanet(*map, 11, "HW-0100-11", -30, 50);   // left of the square
   AddPlanet(*map, 12, "HW-0100-12", 130, -10);  // right of it and above
@@ -233,17 +234,73 @@ TEST(FiguresTableTest, ShowsTheFiguresSortsAndMarksTheWorst) {
   const QAbstractItemModel* model = table.RaceTable()->model();
   ASSERT_EQ(model->rowCount(), kRaceCount);
   const auto columns = FigureColumns(figures);
-  ASSERT_EQ(model->columnCount(), static_cast<int>(columns.size()));
+  const int figureColumns = static_cast<int>(columns.size());
+  ASSERT_EQ(model->columnCount(), figureColumns + 1);  // the kinds folded, last
   for (int r = 0; r < kRaceCount; ++r) {
-    for (int c = 0; c < model->columnCount(); ++c) {
+    for (int c = 0; c < figureColumns; ++c) {
       SCOPED_TRACE(std::to_string(r) + " " + std::to_string(c));
       EXPECT_EQ(model->index(r, c).data().toString().toStdString(),
                 FigureCellText(figures, *map, r + 1, columns[c], true));
     }
   }
-  for (int c = 0; c < model->columnCount(); ++c) {
-    EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString().toStdString(), columns[c].title);
+  // Short headers; the full title for copies and what the column is in the tooltip.
+  for (int c = 0; c < figureColumns; ++c) {
+    SCOPED_TRACE(columns[c].title);
+    const QString shown = model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_LE(shown.size(), 8);
+    EXPECT_EQ(model->headerData(c, Qt::Horizontal, kFullTitleRole).toString().toStdString(),
+              columns[c].title);
+    EXPECT_FALSE(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
   }
+  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QString::fromUtf8("Сосед"));
+  // The kinds of the uninhabited within R in one cell: Race001 reaches the Super and the
+  // Rich planet, Race002 none; Race003, without… the Rich one only.
+  const int kinds = figureColumns;
+  EXPECT_EQ(model->headerData(kinds, Qt::Horizontal).toString(), QString::fromUtf8("S·B·N·R·T"));
+  const struct {
+    int row;
+    const char* text;
+    const char* spoken;
+  } kindCells[] = {
+      {0, "1·0·0·1·0", "S 1, B 0, N 0, R 1, T 0"},
+      {1, "0·0·0·0·0", "S 0 (худшее), B 0, N 0, R 0 (худшее), T 0"},
+      {2, "0·0·0·1·0", "S 0 (худшее), B 0, N 0, R 1, T 0"},
+  };
+  for (const auto& cell : kindCells) {
+    SCOPED_TRACE(cell.row);
+    EXPECT_EQ(model->index(cell.row, kinds).data().toString(), QString::fromUtf8(cell.text));
+    EXPECT_EQ(model->index(cell.row, kinds).data(Qt::ToolTipRole).toString(),
+              QString::fromUtf8(cell.spoken));
+  }
+
+  // At first the detail columns are left out and the kinds folded; all columns show the kinds
+  // one by one instead. The spread table's columns follow.
+  const auto detail = [&](std::string_view key) {
+    for (const char* k :
+         {"nearest_home_distance", "nearest_home_race", "nearest_rival_race", "credited_planets",
+          "credited_size", "credited_resources", "super", "big", "normal", "rich", "trash",
+          "other", "total_size", "unspaced"}) {
+      if (key == k) return true;
+    }
+    return false;
+  };
+  for (const bool all : {false, true}) {
+    table.ShowAllColumns(all);
+    EXPECT_EQ(table.AllColumnsBox()->isChecked(), all);
+    for (int c = 0; c < figureColumns; ++c) {
+      SCOPED_TRACE(std::string(columns[c].key) + (all ? ", all" : ""));
+      EXPECT_EQ(table.RaceTable()->isColumnHidden(c), !all && detail(columns[c].key));
+      EXPECT_EQ(table.SpreadTable()->isColumnHidden(c), table.RaceTable()->isColumnHidden(c));
+      EXPECT_EQ(table.SpreadTable()->columnWidth(c), table.RaceTable()->columnWidth(c));
+    }
+    EXPECT_EQ(table.RaceTable()->isColumnHidden(kinds), all);
+  }
+  table.ShowAllColumns(false);
+  // The kinds stand after the uninhabited count.
+  int uninhabited = 0;
+  while (columns[uninhabited].key != "uninhabited") ++uninhabited;
+  const QHeaderView* header = table.RaceTable()->horizontalHeader();
+  EXPECT_EQ(header->visualIndex(kinds), header->visualIndex(uninhabited) + 1);
   // The worst nearest-home distance (Race001 and Race003, 40) is bold and spelled out.
   const int nearest = 3;
   ASSERT_EQ(columns[nearest].key, "nearest_home_distance");
@@ -261,8 +318,11 @@ TEST(FiguresTableTest, ShowsTheFiguresSortsAndMarksTheWorst) {
   EXPECT_EQ(model->index(11, 0).data().toString(), "Race012");
 
   // Spreads under the table, counts beside it; no placements without spacing are known.
+  // The lowest and the highest show the value, with the race in the tooltip.
   EXPECT_EQ(table.SpreadTable()->model()->rowCount(), 4);
-  EXPECT_EQ(table.SpreadTable()->model()->index(0, nearest).data().toString(), "40.00 (Race001)");
+  EXPECT_EQ(table.SpreadTable()->model()->index(0, nearest).data().toString(), "40.00");
+  EXPECT_EQ(table.SpreadTable()->model()->index(0, nearest).data(Qt::ToolTipRole).toString(),
+            "40.00 (Race001)");
   EXPECT_THAT(table.CountsLabel()->text().toStdString(), ::testing::HasSubstr("Планет: 5"));
   EXPECT_TRUE(table.UnspacedLabel()->isHidden());
   EXPECT_TRUE(table.RadiusBox()->isEnabled());
@@ -296,11 +356,18 @@ TEST(FiguresTableTest, CopiesSelectionOrEverythingAsTabSeparatedText) {
   const QAbstractItemModel* model = view->model();
   view->selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select);
   view->selectionModel()->select(model->index(1, 3), QItemSelectionModel::Select);
-  EXPECT_EQ(table.CopyText(), "Race002\t100.00\n");
+  const QString selected = QString::fromUtf8("Раса\tДо ближайшей родины\nRace002\t100.00\n");
+  EXPECT_EQ(table.CopyText(), selected);
   QApplication::clipboard()->clear();
   view->setFocus();
   QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "Race002\t100.00\n");
+  EXPECT_EQ(QApplication::clipboard()->text(), selected);
+
+  // A spread cell copies its race as well, under its column's title.
+  view->clearSelection();
+  QTableView* spreads = table.SpreadTable();
+  spreads->selectionModel()->select(spreads->model()->index(0, 3), QItemSelectionModel::Select);
+  EXPECT_EQ(table.CopyText(), QString::fromUtf8("До ближайшей родины\n40.00 (Race001)\n"));
 }
 
 TEST(FiguresTableTest, RunMapShowsUnspacedPlacementsAndKeepsItsRadius) {
@@ -314,8 +381,8 @@ TEST(FiguresTableTest, RunMapShowsUnspacedPlacementsAndKeepsItsRadius) {
   EXPECT_FALSE(table.RadiusBox()->isEnabled());
   EXPECT_EQ(table.RadiusBox()->value(), 25);
   EXPECT_EQ(changed.count(), 0);  // showing figures is no change by the user
-  EXPECT_EQ(table.RaceTable()->model()->headerData(table.RaceTable()->model()->columnCount() - 1,
-                                                   Qt::Horizontal),
+  EXPECT_EQ(table.RaceTable()->model()->headerData(table.RaceTable()->model()->columnCount() - 2,
+                                                   Qt::Horizontal, kFullTitleRole),
             QString::fromUtf8("Без интервала"));
 
   // A map read from disk: the user sets R.
@@ -340,18 +407,19 @@ TEST(FiguresTableTest, TheScoreBoxChoosesWhatTheBalanceScoreWeighs) {
   table.SetFigures(map, ComputeFigures(*map, 25));
   EXPECT_FALSE(table.ScoreByBox()->accessibleName().isEmpty());
   const QString score = QString::fromUtf8("Оценка баланса (0 — поровну, меньше — честнее): ");
-  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "0.0;")) << table.CountsLabel()->text().toStdString();
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "0.0</b>"))
+      << table.CountsLabel()->text().toStdString();
 
   table.ScoreByBox()->setCurrentIndex(table.ScoreByBox()->findText(QString::fromUtf8("размер")));
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].value<ScoreBy>(), ScoreBy::kSize);
   EXPECT_EQ(table.Figures().balanceScore, 50.0);
-  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0;"));
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0</b>"));
   EXPECT_TRUE(table.CountsLabel()->text().contains(QString::fromUtf8("Оценка по: размер")));
   // New figures keep the choice.
   table.SetFigures(map, ComputeFigures(*map, 25));
   EXPECT_EQ(table.Figures().scoreBy, ScoreBy::kSize);
-  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0;"));
+  EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0</b>"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/seed_panel.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -28,19 +28,20 @@ SeedPanel::SeedPanel(QWidget* parent) : QWidget(parent) {
   seedUsedLabel_->setBuddy(seedUsedField_);
 
   // Room for the longest seed, 20 digits.
-  const int width = seedField_->fontMetrics().horizontalAdvance(QString(21, '0')) + 12;
+  const int width = seedField_->fontMetrics().horizontalAdvance(QString(20, '0')) + 10;
   seedField_->setFixedWidth(width);
   seedUsedField_->setFixedWidth(width);
 
-  // One row each, so that the panel is no wider than the form above it.
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(8, 4, 8, 4);
-  grid->setHorizontalSpacing(8);
-  grid->addWidget(seedLabel_, 0, 0);
-  grid->addWidget(seedField_, 0, 1);
-  grid->addWidget(seedUsedLabel_, 1, 0);
-  grid->addWidget(seedUsedField_, 1, 1);
-  grid->setColumnStretch(2, 1);
+  // Both on one row below the form, no wider than it.
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(4);
+  row->addWidget(seedLabel_);
+  row->addWidget(seedField_);
+  row->addSpacing(8);
+  row->addWidget(seedUsedLabel_);
+  row->addWidget(seedUsedField_);
+  row->addStretch(1);
 }
 
 QString SeedPanel::SeedText() const { return seedField_->text(); }

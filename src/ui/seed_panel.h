@@ -1,5 +1,5 @@
-// The seed of a run beside the form: the seed to use, typed or left blank, and the seed the
-// last map was made from, to select and copy.
+// The seed of a run, on a row below the form: the seed to use, typed or left blank, and the
+// seed the last map was made from, to select and copy.
 #pragma once
 
 #include <QWidget>

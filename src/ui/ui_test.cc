@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
@@ -116,6 +118,7 @@ void DuringTheRun(const TForm1& form, std::function<void()> action) {
 QLineEdit* SeedField(const TForm1& form) { return form.findChild<QLineEdit*>("SeedField"); }
 QLineEdit* SeedUsedField(const TForm1& form) { return form.findChild<QLineEdit*>("SeedUsedField"); }
 const QWidget* SeedPanelOf(const TForm1& form) { return form.findChild<QWidget*>("SeedPanel"); }
+const QWidget* SideColumnOf(const TForm1& form) { return form.findChild<QWidget*>("SideColumn"); }
 
 TEST(WindowTest, FirstStartShowsTheDefaultsAndCreatesTheSettingsFile) {
   TempDir dir;
@@ -209,8 +212,9 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   const QPoint centre = form.screen()->availableGeometry().center();
   EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 4);
 
-  // After the form and its seed fields, the list of what the last run used and the map
-  // panel's controls (the save button and the radius wait for a map).
+  // After the form, down its column: the seed fields, the list of what the last run used and
+  // the figures; then the map panel's controls (the save button and the radius wait for a
+  // map).
   const MapPanel& panel = *form.MapSide();
   const std::vector<QWidget*> expected = {form.Form().Edit1(),
                                           form.Form().Edit2(),
@@ -226,10 +230,11 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
                                           SeedField(form),
                                           SeedUsedField(form),
                                           form.UsedValuesList()->List(),
-                                          panel.OpenButton(),
-                                          panel.View(),
+                                          static_cast<QWidget*>(panel.Figures()->AllColumnsBox()),
                                           panel.Figures()->RaceTable(),
                                           panel.Figures()->SpreadTable(),
+                                          panel.OpenButton(),
+                                          panel.View(),
                                           form.Form().Button2()};
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -348,16 +353,16 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   for (const auto& [w, place] : places) {
     if (w == form.Form().Panel1() || w == form.Form().Panel4() || w == form.Form().Panel5()) continue;  // they hold the room
     if (w == form.Form().Panel3()) continue;  // the strip along the form's bottom edge
-    // The seed panel stays below the form.
-    if (w == SeedPanelOf(form) || SeedPanelOf(form)->isAncestorOf(w)) continue;
-    // The map panel and the list below the form take the room.
+    // The map panel and the column below the form (the seed fields, the list of what the
+    // last run used, the figures) take the room.
     if (w == form.MapSide() || form.MapSide()->isAncestorOf(w)) continue;
-    if (w == form.UsedValuesList() || form.UsedValuesList()->isAncestorOf(w)) continue;
+    if (w == SideColumnOf(form) || SideColumnOf(form)->isAncestorOf(w)) continue;
     EXPECT_EQ(InForm(form, w), place) << w->objectName().toStdString();
   }
   EXPECT_EQ(InForm(form, form.MapSide()), panel.adjusted(0, 0, 300, 200));
-  EXPECT_EQ(InForm(form, form.Form().Panel3()).bottom(), InForm(form, SeedPanelOf(form)).top() - 1);
-  EXPECT_EQ(InForm(form, SeedPanelOf(form)).bottom(), form.height() - 1);
+  // The seed fields right below the gauge strip, the empty strip along the window's bottom.
+  EXPECT_EQ(InForm(form, SeedPanelOf(form)).top(), InForm(form, form.Form().Panel6()).bottom() + 1 + 2);
+  EXPECT_EQ(InForm(form, form.Form().Panel3()).bottom(), form.height() - 1);
   EXPECT_EQ(form.Form().Panel3()->width(), form.width());
 }
 
@@ -679,10 +684,12 @@ TEST(WindowTest, NewControlsSitBelowTheFormAndHaveNames) {
     EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
   }
   EXPECT_TRUE(SeedUsedField(form)->isReadOnly());
-  const QWidget* panel = form.findChild<QWidget*>("SeedPanel");
-  EXPECT_GE(panel->mapTo(&form, QPoint(0, 0)).y(),
-            form.Form().Panel3()->mapTo(&form, QPoint(0, form.Form().Panel3()->height())).y());
-  EXPECT_LE(panel->sizeHint().width(), 475);
+  // Right below the form's gauge strip, above the strip along the window's bottom, no wider
+  // than the form.
+  const QRect panel = InForm(form, SeedPanelOf(form));
+  EXPECT_GT(panel.top(), InForm(form, form.Form().Panel6()).bottom());
+  EXPECT_LT(panel.bottom(), InForm(form, form.Form().Panel3()).top());
+  EXPECT_LE(SeedPanelOf(form)->sizeHint().width(), form.Form().GroupBox1()->width());
 }
 
 TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
@@ -690,10 +697,10 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
   struct {
     QSize available, expected;
   } cases[] = {
-      {{1280, 800}, {1216, 760}},   // the screen it is laid out for
-      {{1280, 770}, {1216, 731}},   // with a panel of the desktop
-      {{1920, 1080}, {1347, 900}},  // the form and the panel's room, no more
-      {{800, 600}, {760, 570}},    {{400, 300}, {587, 330}},  // never smaller than the form
+      {{1280, 800}, {1216, 760}},    // the screen it is laid out for
+      {{1280, 770}, {1216, 731}},    // with a panel of the desktop
+      {{1920, 1080}, {1627, 1000}},  // the form and the panel's room, no more
+      {{800, 600}, {760, 570}},     {{400, 300}, {587, 330}},  // never smaller than the form
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.available.width()) + "x" + std::to_string(c.available.height()));
@@ -711,6 +718,58 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
   EXPECT_GE(view->width(), 500);
   EXPECT_GE(view->height(), 300);
   EXPECT_GT(InForm(window, view).left(), InForm(window, window.Form().GroupBox1()).right());
+}
+
+// Whether the whole of a cell is in the table's viewport.
+bool CellShown(const QTableView* table, int row, int column) {
+  const QRect cell = table->visualRect(table->model()->index(row, column));
+  return !cell.isEmpty() && table->viewport()->rect().contains(cell);
+}
+
+// After a run on the 1280 × 800 screen: the map view is the largest part of the window, the
+// twelve races and the columns shown stand in the table without scrolling, the spreads and
+// the map-wide counts are in view.
+TEST(WindowTest, At1280x800TheMapIsLargestAndTheFiguresNeedNoScrolling) {
+  TempDir dir;
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.Button2Click();
+  ASSERT_TRUE(RunEnds(form));
+  MapPanel& panel = *form.MapSide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  QTest::qWait(50);  // the layout settles
+
+  const QSize view = panel.View()->size();
+  EXPECT_GE(view.width() * view.height(), 0.45 * form.width() * form.height())
+      << view.width() << "x" << view.height() << " in " << form.width() << "x" << form.height();
+
+  const FiguresTable& figures = *panel.Figures();
+  const QTableView* races = figures.RaceTable();
+  ASSERT_EQ(races->model()->rowCount(), kRaceCount);
+  int shown = 0;
+  for (int c = 0; c < races->model()->columnCount(); ++c) {
+    if (races->isColumnHidden(c)) continue;
+    ++shown;
+    for (int r = 0; r < kRaceCount; ++r) {
+      EXPECT_TRUE(CellShown(races, r, c)) << "row " << r << ", column " << c;
+    }
+  }
+  // Race, home, the two distances, in R, the kinds, resources, contested at the least.
+  EXPECT_GE(shown, 8);
+  EXPECT_FALSE(races->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(races->verticalScrollBar()->isVisible());
+  const QTableView* spreads = figures.SpreadTable();
+  for (int r = 0; r < 4; ++r) EXPECT_TRUE(CellShown(spreads, r, 0)) << "spread row " << r;
+  const QRect inside = form.rect();
+  for (const QWidget* w :
+       {static_cast<const QWidget*>(spreads), static_cast<const QWidget*>(figures.CountsLabel())}) {
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(inside.contains(InForm(form, w))) << w->objectName().toStdString();
+  }
+  const QLabel* counts = figures.CountsLabel();
+  EXPECT_GE(counts->height(), counts->heightForWidth(counts->width()));
 }
 
 TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {

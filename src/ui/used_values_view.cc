@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -17,33 +19,67 @@ UsedValuesView::UsedValuesView(QWidget* parent) : QWidget(parent) {
   list_->setAccessibleDescription(QString::fromUtf8(
       "Значения из файла настроек, с которыми шёл последний запуск; отмечены поля, текст "
       "которых не прочитан"));
-  list_->setWordWrap(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The values side by side, row after row, the list as high as they take: a few rows, more
+  // only when a warning makes a value's line long.
+  list_->setFlow(QListView::LeftToRight);
+  list_->setWrapping(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setSpacing(1);
+  list_->setTextElideMode(Qt::ElideMiddle);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  list_->installEventFilter(this);
   title_->setBuddy(list_);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 4, 8, 4);
+  layout->setContentsMargins(8, 0, 8, 0);
+  layout->setSpacing(1);
   layout->addWidget(title_);
-  layout->addWidget(list_, 1);
+  layout->addWidget(list_);
   Show({});
+}
+
+bool UsedValuesView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::Resize &&
+      static_cast<QResizeEvent*>(event)->oldSize().width() != list_->width()) {
+    // After the list has laid its items out for the new width.
+    QMetaObject::invokeMethod(this, &UsedValuesView::FitHeight, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void UsedValuesView::FitHeight() {
+  list_->doItemsLayout();
+  int bottom = 0;
+  for (int i = 0; i < list_->count(); ++i) {
+    bottom = std::max(bottom, list_->visualItemRect(list_->item(i)).bottom() + 1);
+  }
+  list_->setFixedHeight(bottom + list_->spacing() + 2 * list_->frameWidth());
 }
 
 void UsedValuesView::Show(const UsedValues& used) {
   list_->clear();
   if (used.empty()) {
     list_->addItem(QString::fromUtf8("Запуска ещё не было"));
+    FitHeight();
     return;
   }
   for (const UsedValue& value : used) {
-    auto* item = new QListWidgetItem(QString::fromStdString(UsedValueText(value)), list_);
+    const QString text = QString::fromStdString(UsedValueText(value));
+    auto* item = new QListWidgetItem(text, list_);
+    item->setToolTip(text);
     if (value.fallback != Fallback::kNone) {
       QFont bold = item->font();
       bold.setBold(true);
       item->setFont(bold);
       item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-      item->setToolTip(QString::fromUtf8(
-          "Текст поля не прочитан; запуск взял значение по умолчанию. Поле сохраняет свой текст."));
+      item->setToolTip(
+          text + QString::fromUtf8("\nТекст поля не прочитан; запуск взял значение по умолчанию. "
+                                   "Поле сохраняет свой текст."));
     }
   }
+  FitHeight();
 }
 
 }  // namespace quarnel

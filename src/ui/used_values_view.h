@@ -1,5 +1,6 @@
 // What the last run used, as a list in the window: each value as read back from the settings
-// file, those that came from a fallback of an unreadable field text marked.
+// file, those that came from a fallback of an unreadable field text marked. The values stand
+// side by side in rows, the list as high as they need.
 #pragma once
 
 #include <QWidget>
@@ -23,7 +24,13 @@ class UsedValuesView : public QWidget {
 
   QListWidget* List() const { return list_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The list as high as its values take at its width.
+  void FitHeight();
+
   QLabel* title_;
   QListWidget* list_;
 };

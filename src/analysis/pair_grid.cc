@@ -1,0 +1,301 @@
+#include "analysis/pair_grid.h"
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+#include <vector>
+
+#include "analysis/written.h"
+
+namespace quarnel {
+namespace {
+
+constexpr std::int64_t kCell = 34;  // hundredths per cell side
+constexpr std::int64_t kReach = 3;  // the farthest cells that can hold a pair
+constexpr float kUnit2 = 10000.0f;  // 1² in hundredths²
+constexpr std::size_t kStopCheckEvery = 1 << 12;
+constexpr int kLocalBits = 6;  // a position in its cell, 0 .. 33, per coordinate
+
+std::int64_t PairsAmong(std::int64_t n) { return n * (n - 1) / 2; }
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return q * b > a ? q - 1 : q;
+}
+
+// The total weight of the n points closer than 1 to (x, y). A point is the low 32 bits of
+// its hundredths, X in the low half of xy and Y in the high half: the difference of two
+// points a few cells apart wraps back to its exact value, and its square and a sum of two
+// stay whole numbers that a float holds exactly. Kept out of line: inlined, the compiler
+// no longer runs the loop several points at a time. (Built with sanitizers, the loop
+// cannot run that way; clang would warn of it there.)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
+[[gnu::noinline]] std::int32_t WeightCloserThanOne(const std::uint64_t* xy, const std::int32_t* ws,
+                                                   std::size_t n, std::uint32_t x,
+                                                   std::uint32_t y) {
+  std::int32_t near = 0;
+#pragma omp simd reduction(+ : near)
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto dx =
+        static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(xy[k]) - x));
+    const auto dy = static_cast<float>(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(xy[k] >> 32) - y));
+    const std::int32_t mask = -static_cast<std::int32_t>(dx * dx + dy * dy < kUnit2);
+    near += mask & ws[k];
+  }
+  return near;
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+// The distinct written positions in cell order (row, then column), with their weights and
+// the occupied cells. A map's planets number far fewer than 2^31.
+struct Grid {
+  struct Cell {
+    std::int64_t row, col;
+    std::uint32_t begin, end;  // its points
+    std::int64_t weight;       // its planets
+  };
+  std::vector<std::uint64_t> xy;  // per point, see WeightCloserThanOne
+  std::vector<std::int32_t> ws;
+  std::vector<Cell> cells;
+  std::int64_t samePosition = 0;
+};
+
+std::uint64_t PackedPoint(std::int64_t x, std::int64_t y) {
+  return static_cast<std::uint32_t>(x) | std::uint64_t{static_cast<std::uint32_t>(y)} << 32;
+}
+
+// Appends the point at `at` (and its weight) to the grid, in cell (row, col). The points
+// are stored in xy[0, at]: `at` never passes the room the caller reads from.
+void AddPoint(Grid& grid, std::size_t at, std::int64_t row, std::int64_t col, std::uint64_t xy,
+              std::int64_t weight) {
+  const auto index = static_cast<std::uint32_t>(at);
+  if (grid.cells.empty() || grid.cells.back().row != row || grid.cells.back().col != col) {
+    grid.cells.push_back({row, col, index, index, 0});
+  }
+  grid.xy[at] = xy;
+  grid.ws.push_back(static_cast<std::int32_t>(weight));
+  grid.cells.back().end = index + 1;
+  grid.cells.back().weight += weight;
+  grid.samePosition += PairsAmong(weight);
+}
+
+// The exact positions' range, for packing a planet's cell and place into 64 bits.
+struct Packing {
+  std::int64_t minX = 0, minY = 0;
+  int colBits = 0, rowBits = 0;
+  std::size_t points = 0;
+  int Bits() const { return rowBits + colBits + 2 * kLocalBits; }
+};
+
+int BitsFor(std::int64_t cells) { return std::bit_width(static_cast<std::uint64_t>(cells)); }
+
+Packing PackingOf(const Map& map) {
+  Packing p;
+  std::int64_t maxX = 0, maxY = 0;
+  for (const Planet& planet : map.planets) {
+    const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
+    if (!at.exact) continue;
+    p.minX = p.points ? std::min(p.minX, at.x) : at.x;
+    p.minY = p.points ? std::min(p.minY, at.y) : at.y;
+    maxX = p.points ? std::max(maxX, at.x) : at.x;
+    maxY = p.points ? std::max(maxY, at.y) : at.y;
+    ++p.points;
+  }
+  p.colBits = BitsFor((maxX - p.minX) / kCell);
+  p.rowBits = BitsFor((maxY - p.minY) / kCell);
+  return p;
+}
+
+// Sorts 64-bit keys whose lowest `bits` bits differ, eleven bits at a time from the lowest.
+void RadixSort(std::vector<std::uint64_t>& keys, int bits) {
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  std::vector<std::uint64_t> other(keys.size());
+  for (int shift = 0; shift < bits; shift += kDigitBits) {
+    std::vector<std::size_t> start(kDigits + 1, 0);
+    for (const std::uint64_t k : keys) ++start[((k >> shift) & (kDigits - 1)) + 1];
+    if (std::any_of(start.begin(), start.end(), [&](std::size_t n) { return n == keys.size(); })) {
+      continue;  // one digit for all
+    }
+    for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+    for (const std::uint64_t k : keys) other[start[(k >> shift) & (kDigits - 1)]++] = k;
+    keys.swap(other);
+  }
+}
+
+// The grid of a map whose exact positions pack into 64 bits: row, column, then the place
+// in the cell, so that sorted keys are in cell order and equal keys one position.
+Grid PackedGrid(const Map& map, const Packing& p, const std::stop_token& stop) {
+  const int colShift = 2 * kLocalBits, rowShift = colShift + p.colBits;
+  std::vector<std::uint64_t> keys;
+  keys.reserve(p.points);
+  for (const Planet& planet : map.planets) {
+    const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
+    if (!at.exact) continue;
+    const std::int64_t dx = at.x - p.minX, dy = at.y - p.minY;
+    const std::int64_t col = dx / kCell, row = dy / kCell;
+    keys.push_back(static_cast<std::uint64_t>(row) << rowShift |
+                   static_cast<std::uint64_t>(col) << colShift |
+                   static_cast<std::uint64_t>(dy - row * kCell) << kLocalBits |
+                   static_cast<std::uint64_t>(dx - col * kCell));
+  }
+  ThrowIfStopped(stop);
+  RadixSort(keys, p.Bits());
+  ThrowIfStopped(stop);
+  Grid grid;
+  grid.xy = std::move(keys);  // read ahead of where the points are written
+  std::size_t out = 0;
+  constexpr std::uint64_t kLocalMask = (std::uint64_t{1} << kLocalBits) - 1;
+  for (std::size_t i = 0; i < grid.xy.size();) {
+    const std::uint64_t key = grid.xy[i];
+    std::size_t j = i + 1;
+    while (j < grid.xy.size() && grid.xy[j] == key) ++j;
+    const auto row = static_cast<std::int64_t>(key >> rowShift);
+    const auto col = static_cast<std::int64_t>((key >> colShift) & ((std::uint64_t{1} << p.colBits) - 1));
+    const std::int64_t x = p.minX + col * kCell + static_cast<std::int64_t>(key & kLocalMask);
+    const std::int64_t y =
+        p.minY + row * kCell + static_cast<std::int64_t>((key >> kLocalBits) & kLocalMask);
+    AddPoint(grid, out++, row, col, PackedPoint(x, y), static_cast<std::int64_t>(j - i));
+    i = j;
+  }
+  grid.xy.resize(out);
+  return grid;
+}
+
+// The grid of any exact positions, sorted as tuples: for a map whose positions spread too
+// far for the packing (only a crafted report has one).
+Grid TupleGrid(const Map& map) {
+  struct Entry {
+    std::int64_t row, col, y, x;
+    auto operator<=>(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+  for (const Planet& planet : map.planets) {
+    const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
+    if (at.exact) entries.push_back({FloorDiv(at.y, kCell), FloorDiv(at.x, kCell), at.y, at.x});
+  }
+  std::sort(entries.begin(), entries.end());
+  Grid grid;
+  grid.xy.resize(entries.size());
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && entries[j] == entries[i]) ++j;
+    const Entry& e = entries[i];
+    AddPoint(grid, out++, e.row, e.col, PackedPoint(e.x, e.y), static_cast<std::int64_t>(j - i));
+    i = j;
+  }
+  grid.xy.resize(out);
+  return grid;
+}
+
+// The pairs closer than 1 in the grid, cell by cell: each cell with the cells after it in
+// its row and the cells of the next kReach rows.
+class GridSweep {
+ public:
+  explicit GridSweep(const Grid& grid) : g_(grid) {}
+
+  std::int64_t Count(const std::stop_token& stop) {
+    for (std::size_t rowBegin = 0; rowBegin < g_.cells.size();) {
+      const std::size_t rowEnd = RowEnd(rowBegin);
+      FindRowsBelow(rowEnd, g_.cells[rowBegin].row);
+      for (std::size_t c = rowBegin; c < rowEnd; ++c) {
+        if (c % kStopCheckEvery == 0) ThrowIfStopped(stop);
+        SweepCell(c, rowEnd);
+      }
+      rowBegin = rowEnd;
+    }
+    return pairs_;
+  }
+
+ private:
+  struct Span {
+    std::size_t cursor = 0, end = 0;  // cells of the row; cursor moves along with the column
+    bool present = false;
+  };
+  struct Range {
+    std::size_t from, to;  // points
+  };
+
+  std::size_t RowEnd(std::size_t begin) const {
+    std::size_t end = begin;
+    while (end < g_.cells.size() && g_.cells[end].row == g_.cells[begin].row) ++end;
+    return end;
+  }
+
+  void FindRowsBelow(std::size_t next, std::int64_t row) {
+    for (std::int64_t dy = 1; dy <= kReach; ++dy) {
+      below_[dy] = {};
+      if (next >= g_.cells.size() || g_.cells[next].row != row + dy) continue;
+      const std::size_t end = RowEnd(next);
+      below_[dy] = {next, end, true};
+      next = end;
+    }
+  }
+
+  void SweepCell(std::size_t c, std::size_t rowEnd) {
+    const Grid::Cell& cell = g_.cells[c];
+    pairs_ += PairsAmong(cell.weight);
+    ranges_.clear();
+    for (std::size_t n = c + 1; n < rowEnd && g_.cells[n].col <= cell.col + kReach; ++n) {
+      Take(cell, g_.cells[n], g_.cells[n].col == cell.col + 1);
+    }
+    for (std::int64_t dy = 1; dy <= kReach; ++dy) {
+      Span& b = below_[dy];
+      if (!b.present) continue;
+      while (b.cursor < b.end && g_.cells[b.cursor].col < cell.col - kReach) ++b.cursor;
+      for (std::size_t n = b.cursor; n < b.end && g_.cells[n].col <= cell.col + kReach; ++n) {
+        const std::int64_t dc = g_.cells[n].col - cell.col;
+        Take(cell, g_.cells[n], dy == 1 && dc >= -1 && dc <= 1);
+      }
+    }
+    if (!ranges_.empty()) Measure(cell);
+  }
+
+  // A cell that touches is counted whole; another one is measured.
+  void Take(const Grid::Cell& cell, const Grid::Cell& other, bool touches) {
+    if (touches) {
+      pairs_ += cell.weight * other.weight;
+    } else if (!ranges_.empty() && ranges_.back().to == other.begin) {
+      ranges_.back().to = other.end;  // the next cell's points follow on
+    } else {
+      ranges_.push_back({other.begin, other.end});
+    }
+  }
+
+  void Measure(const Grid::Cell& cell) {
+    for (std::size_t i = cell.begin; i < cell.end; ++i) {
+      const auto x = static_cast<std::uint32_t>(g_.xy[i]);
+      const auto y = static_cast<std::uint32_t>(g_.xy[i] >> 32);
+      std::int64_t near = 0;
+      for (const Range& r : ranges_) {
+        near += WeightCloserThanOne(g_.xy.data() + r.from, g_.ws.data() + r.from, r.to - r.from,
+                                    x, y);
+      }
+      pairs_ += near * g_.ws[i];
+    }
+  }
+
+  const Grid& g_;
+  Span below_[kReach + 1];
+  std::vector<Range> ranges_;
+  std::int64_t pairs_ = 0;
+};
+
+}  // namespace
+
+LatticePairs CountLatticePairs(const Map& map, const std::stop_token& stop) {
+  const Packing packing = PackingOf(map);
+  if (packing.points == 0) return {};
+  const Grid grid = packing.Bits() <= 64 ? PackedGrid(map, packing, stop) : TupleGrid(map);
+  ThrowIfStopped(stop);
+  return {GridSweep(grid).Count(stop), grid.samePosition};
+}
+
+}  // namespace quarnel
