@@ -91,17 +91,17 @@ double CpuSeconds() {
 // the other counts at their defaults, named "bench".
 RunFields FieldsFor(const char* rc, std::int32_t trash) {
   RunFields fields;
-  fields.edit1 = "300";
-  fields.edit2 = rc;
-  fields.edit3 = "0.7";
-  fields.edit4 = "bench";
-  fields.countHW = 1;
-  fields.countDW = 2;
-  fields.countS = 1;
-  fields.countB = 2;
-  fields.countN = 3;
-  fields.countR = 2;
-  fields.countT = trash;
+  fields[setting::SizeMap] = "300";
+  fields[setting::Rc] = rc;
+  fields[setting::Kc] = "0.7";
+  fields[setting::NameGame] = "bench";
+  fields.SetCount(setting::CountHW, 1);
+  fields.SetCount(setting::CountDW, 2);
+  fields.SetCount(setting::CountS, 1);
+  fields.SetCount(setting::CountB, 2);
+  fields.SetCount(setting::CountN, 3);
+  fields.SetCount(setting::CountR, 2);
+  fields.SetCount(setting::CountT, trash);
   fields.seed = std::to_string(kSeed);
   return fields;
 }

@@ -31,19 +31,11 @@ std::string Absolute(const Environment& env, const std::string& path) {
   return path.starts_with('/') ? path : env.workingFolder + path;
 }
 
-// A settings record with the command line's values over `base`.
+// A settings record with the command line's values over `s`.
 Settings WithOverrides(Settings s, const FieldOverrides& f) {
-  if (f.size) s.SizeMap = *f.size;
-  if (f.rc) s.Rc = *f.rc;
-  if (f.kc) s.Kc = *f.kc;
-  if (f.name) s.NameGame = *f.name;
-  if (f.hw) s.CountHW = *f.hw;
-  if (f.dw) s.CountDW = *f.dw;
-  if (f.super) s.CountS = *f.super;
-  if (f.big) s.CountB = *f.big;
-  if (f.normal) s.CountN = *f.normal;
-  if (f.rich) s.CountR = *f.rich;
-  if (f.trash) s.CountT = *f.trash;
+  for (const SettingsField& field : kSettingsFields) {
+    if (f.given[field.id]) CopyValue(f.values, s, field);
+  }
   return s;
 }
 

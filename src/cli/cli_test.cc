@@ -81,10 +81,10 @@ std::string WindowReport(RunFields fields, std::uint64_t seed, bool mirror = fal
 RunFields Fields(const char* size, const char* rc, const char* kc, const char* name,
                  const Counts& counts) {
   RunFields f = DefaultFields(counts);
-  f.edit1 = size;
-  f.edit2 = rc;
-  f.edit3 = kc;
-  f.edit4 = name;
+  f[setting::SizeMap] = size;
+  f[setting::Rc] = rc;
+  f[setting::Kc] = kc;
+  f[setting::NameGame] = name;
   return f;
 }
 

@@ -79,12 +79,9 @@ Checked<std::int32_t> Count(const std::string& option, const std::string& text,
 Checked<std::int32_t> MapSize(const std::string& option, const std::string& text) {
   Checked<double> value = Real(option, text);
   if (auto* refused = std::get_if<UsageError>(&value)) return *refused;
-  const double whole = std::trunc(std::get<double>(value));
-  if (whole < std::numeric_limits<std::int32_t>::min() ||
-      whole > std::numeric_limits<std::int32_t>::max()) {
-    return RefuseValue(option, text, "is out of range");
-  }
-  return static_cast<std::int32_t>(whole);
+  const std::optional<std::int32_t> whole = WholeInt32(std::get<double>(value));
+  if (!whole) return RefuseValue(option, text, "is out of range");
+  return *whole;
 }
 
 // A run seed as the window's seed field takes it (blanks around it are fine).
@@ -127,9 +124,6 @@ struct Typed {
   CLI::Option* option = nullptr;
 };
 
-// A default for the help: its shortest decimal text (25, 0.7).
-std::string Short(double value) { return RealToShortText(value, 4); }
-
 std::string ExitCodesText() {
   return "Exit codes: 0 done; 1 a file could not be read or written (an older report or\n"
          "settings file stays as it was); 2 the command line is wrong, or its values make\n"
@@ -145,16 +139,33 @@ std::string StatsFooter() {
          "written; 2 the command line is wrong (nothing is read).\n";
 }
 
+// The defaults of the fields as the footer lists them: "size 300, rc 25, …", wrapped before
+// a field that would pass the 80th column.
+std::string DefaultsText() {
+  std::string text = "(";
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < kOptionOrder.size(); ++i) {
+    const SettingsField& field = FieldOf(kOptionOrder[i]);
+    const std::string item =
+        std::string(field.option.substr(2)) + " " + DefaultShortText(field) + ",";
+    if (i > 0) {
+      if (text.size() - lineStart + 1 + item.size() > 80) {
+        text += "\n";
+        lineStart = text.size();
+      } else {
+        text += " ";
+      }
+    }
+    text += item;
+  }
+  text.back() = ')';
+  return text;
+}
+
 std::string GenerateFooter() {
-  const Settings d;
-  return "Every field starts from the settings file of --settings, or from the defaults\n"
-         "(size " +
-         std::to_string(d.SizeMap) + ", rc " + Short(d.Rc) + ", kc " + Short(d.Kc) + ", name " +
-         d.NameGame + ", hw " + std::to_string(d.CountHW) + ", dw " + std::to_string(d.CountDW) +
-         ", super " + std::to_string(d.CountS) + ", big " + std::to_string(d.CountB) + ", normal " +
-         std::to_string(d.CountN) + ",\nrich " + std::to_string(d.CountR) + ", trash " +
-         std::to_string(d.CountT) +
-         "); the options override it. The values take the settings file's\n"
+  return "Every field starts from the settings file of --settings, or from the defaults\n" +
+         DefaultsText() +
+         "; the options override it. The values take the settings file's\n"
          "forms as in the window: the size keeps its whole part, rc two decimals, kc four.\n"
          "The game name is UTF-8 and goes into the report in Windows-1251: a name with a\n"
          "character that Windows-1251 cannot hold, or with a control character, is\n"
@@ -168,7 +179,7 @@ std::string GenerateFooter() {
 // where it was made while the command line is parsed).
 struct GenerateTexts {
   CLI::App* command = nullptr;
-  Typed size, rc, kc, name, hw, dw, super, big, normal, rich, trash;
+  std::array<Typed, kSettingsCount> fields;  // by setting::Id
   Typed settings, seed, threads, out, tries, scoreBy;
   bool storeSettings = false, stats = false, mirror = false, allowEmpty = false;
 };
@@ -183,7 +194,7 @@ struct StatsTexts {
 constexpr char kScoreByHelp[] =
     "What the balance score weighs: value, size or resources (default value)";
 
-void AddValue(CLI::App* to, const char* flag, Typed& typed, const char* type,
+void AddValue(CLI::App* to, const std::string& flag, Typed& typed, const char* type,
               const std::string& help) {
   typed.option = to->add_option(flag, typed.value, help)->type_name(type);
 }
@@ -198,17 +209,13 @@ void AddGenerate(CLI::App& app, GenerateTexts& t) {
   generate
       ->add_flag("--store-settings", t.storeSettings, "Write the run's values back into that file")
       ->disable_flag_override();
-  AddValue(generate, "--size", t.size, "NUMBER", "Map size (its whole part is used)");
-  AddValue(generate, "--rc", t.rc, "NUMBER", "Cluster size (kept with two decimals)");
-  AddValue(generate, "--kc", t.kc, "NUMBER", "Pair coefficient (kept with four decimals)");
-  AddValue(generate, "--name", t.name, "TEXT", "Game name, UTF-8 (also names the report)");
-  AddValue(generate, "--hw", t.hw, "COUNT", "Home worlds per race");
-  AddValue(generate, "--dw", t.dw, "COUNT", "Daughter worlds per race");
-  AddValue(generate, "--super", t.super, "COUNT", "Super planets per race");
-  AddValue(generate, "--big", t.big, "COUNT", "Big planets per race");
-  AddValue(generate, "--normal", t.normal, "COUNT", "Normal planets per race");
-  AddValue(generate, "--rich", t.rich, "COUNT", "Rich planets per race");
-  AddValue(generate, "--trash", t.trash, "COUNT", "Trash planets per race");
+  for (const setting::Id id : kOptionOrder) {
+    const SettingsField& field = FieldOf(id);
+    const char* type = field.form == ValueForm::kText    ? "TEXT"
+                       : field.form == ValueForm::kCount ? "COUNT"
+                                                         : "NUMBER";
+    AddValue(generate, std::string(field.option), t.fields[id], type, std::string(field.help));
+  }
   AddValue(generate, "--seed", t.seed, "N", "Run seed, 0 to 2^64-1 (default: a fresh one)");
   AddValue(generate, "--threads", t.threads, "N",
            "Threads, 0 to " + std::to_string(kMaxThreads) + " (0, the default: one a core, up to 12)");
@@ -235,7 +242,7 @@ void AddStats(CLI::App& app, StatsTexts& t) {
   stats->footer(StatsFooter());
   stats->add_option("FILE.rep", t.report, "A report file (- reads standard input)")->required();
   AddValue(stats, "--radius", t.radius, "R",
-           "Radius around each home (default " + Short(kDefaultRadius) + ")");
+           "Radius around each home (default " + RealToShortText(kDefaultRadius, 4) + ")");
   AddValue(stats, "--format", t.format, "FORMAT", "text, json or csv (default text)");
   AddValue(stats, "--score-by", t.scoreBy, "WHAT", kScoreByHelp);
 }
@@ -274,19 +281,28 @@ Checked<std::int32_t> AnyCount(const std::string& option, const std::string& tex
   return Count(option, text);
 }
 
-// The map's fields the options set.
+// The map's fields the options set, checked in the options' order.
 void ReadFields(const GenerateTexts& t, FieldOverrides& f, std::optional<UsageError>& refused) {
-  Field(t.size, MapSize, f.size, refused);
-  Field(t.rc, Real, f.rc, refused);
-  Field(t.kc, Real, f.kc, refused);
-  Field(t.name, GameName, f.name, refused);
-  Field(t.hw, AnyCount, f.hw, refused);
-  Field(t.dw, AnyCount, f.dw, refused);
-  Field(t.super, AnyCount, f.super, refused);
-  Field(t.big, AnyCount, f.big, refused);
-  Field(t.normal, AnyCount, f.normal, refused);
-  Field(t.rich, AnyCount, f.rich, refused);
-  Field(t.trash, AnyCount, f.trash, refused);
+  for (const setting::Id id : kOptionOrder) {
+    const SettingsField& field = FieldOf(id);
+    const Typed& typed = t.fields[id];
+    if (!typed.value) continue;
+    f.given[id] = true;
+    switch (field.form) {
+      case ValueForm::kText:
+        Field(typed, GameName, f.values.*field.text, refused);
+        break;
+      case ValueForm::kSize:
+        Field(typed, MapSize, f.values.*field.whole, refused);
+        break;
+      case ValueForm::kReal:
+        Field(typed, Real, f.values.*field.real, refused);
+        break;
+      case ValueForm::kCount:
+        Field(typed, AnyCount, f.values.*field.whole, refused);
+        break;
+    }
+  }
 }
 
 Checked<ScoreBy> ScoreByOption(const std::string& option, const std::string& text) {

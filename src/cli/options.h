@@ -1,6 +1,7 @@
 // The command line of quarnel-cli read into one request, with strict checks of every value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "values/values.h"
 
 namespace quarnel::cli {
 
@@ -27,14 +29,12 @@ inline constexpr int kMaxTries = 10000;
 // is the same on any count); 256 is above the processors of any machine it is meant for.
 inline constexpr int kMaxThreads = 256;
 
-// The fields of a map that the command line sets; an absent one keeps the value it starts
-// from (the settings file of --settings, else the defaults).
+// The fields of a map that the command line sets: for each field given, given[id] and its
+// value in `values` (the size its whole part, the name Windows-1251 bytes); an absent one
+// keeps the value it starts from (the settings file of --settings, else the defaults).
 struct FieldOverrides {
-  std::optional<std::int32_t> size;  // whole part of the number given
-  std::optional<double> rc;
-  std::optional<double> kc;
-  std::optional<std::string> name;  // Windows-1251 bytes
-  std::optional<std::int32_t> hw, dw, super, big, normal, rich, trash;
+  Settings values;
+  std::array<bool, kSettingsCount> given{};
 };
 
 // `quarnel-cli generate`: one map, or the fairest of several.

@@ -118,17 +118,17 @@ TEST(MapTest, ReportOfARunReadsBackToTheRunsMap) {
     SCOPED_TRACE(std::string(c.size) + " " + c.rc);
     TempDir dir;
     RunFields fields;
-    fields.edit1 = c.size;
-    fields.edit2 = c.rc;
-    fields.edit3 = "0.7";
-    fields.edit4 = "Trip";
-    fields.countHW = c.counts[0];
-    fields.countDW = c.counts[1];
-    fields.countS = c.counts[2];
-    fields.countB = c.counts[3];
-    fields.countN = c.counts[4];
-    fields.countR = c.counts[5];
-    fields.countT = c.counts[6];
+    fields[setting::SizeMap] = c.size;
+    fields[setting::Rc] = c.rc;
+    fields[setting::Kc] = "0.7";
+    fields[setting::NameGame] = "Trip";
+    fields.SetCount(setting::CountHW, c.counts[0]);
+    fields.SetCount(setting::CountDW, c.counts[1]);
+    fields.SetCount(setting::CountS, c.counts[2]);
+    fields.SetCount(setting::CountB, c.counts[3]);
+    fields.SetCount(setting::CountN, c.counts[4]);
+    fields.SetCount(setting::CountR, c.counts[5]);
+    fields.SetCount(setting::CountT, c.counts[6]);
     fields.seed = "11";
     const RunLists lists = Button2Run(fields, {dir.Folder(), dir.Folder()}, RealFileSystem()).lists;
 

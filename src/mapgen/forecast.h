@@ -2,7 +2,7 @@
 // at all, and about how many placements will find no position that keeps the spacing.
 #pragma once
 
-#include "settings/settings.h"
+#include "values/values.h"
 
 namespace quarnel {
 

@@ -11,7 +11,7 @@
 #include "mapgen/cluster.h"
 #include "mapgen/parallel.h"
 #include "report/lines.h"
-#include "settings/settings.h"
+#include "values/values.h"
 #include "text/text.h"
 
 namespace quarnel {

@@ -33,17 +33,6 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The map size field: the whole part of its number, or 300 when that is not a finite
-// value in the 32-bit range.
-std::int32_t SizeFromField(const std::string& text) {
-  const double size = std::trunc(TextToReal(text, kDefaultSizeMap));
-  if (!std::isfinite(size) || size < std::numeric_limits<std::int32_t>::min() ||
-      size > std::numeric_limits<std::int32_t>::max()) {
-    return kDefaultSizeMap;
-  }
-  return static_cast<std::int32_t>(size);
-}
-
 std::int32_t Saturate(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -110,18 +99,25 @@ std::optional<std::uint64_t> ParseSeed(std::string_view text) {
 
 Settings SettingsFromFields(const RunFields& fields) {
   Settings s;
-  s.NameGame = TrimSpaces(fields.edit4);
-  if (s.NameGame.empty()) s.NameGame = kBlankGameName;
-  s.SizeMap = SizeFromField(fields.edit1);
-  s.Rc = TextToReal(fields.edit2, kDefaultRc);
-  s.Kc = TextToReal(fields.edit3, kDefaultKc);
-  s.CountHW = fields.countHW;
-  s.CountDW = fields.countDW;
-  s.CountS = fields.countS;
-  s.CountB = fields.countB;
-  s.CountN = fields.countN;
-  s.CountR = fields.countR;
-  s.CountT = fields.countT;
+  for (const SettingsField& field : kSettingsFields) {
+    const std::string& text = fields[field.id];
+    switch (field.form) {
+      case ValueForm::kText:
+        s.*field.text = TrimSpaces(text);
+        if ((s.*field.text).empty()) s.*field.text = kBlankGameName;
+        break;
+      case ValueForm::kSize:
+        s.*field.whole = WholeInt32(TextToReal(text, field.defaultNumber))
+                             .value_or(static_cast<std::int32_t>(field.defaultNumber));
+        break;
+      case ValueForm::kReal:
+        s.*field.real = TextToReal(text, field.defaultNumber);
+        break;
+      case ValueForm::kCount:
+        s.*field.whole = ParseInt32(text).value_or(0);
+        break;
+    }
+  }
   return s;
 }
 

@@ -3,6 +3,7 @@
 // assembles and saves the same way.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@
 
 #include "files/files.h"
 #include "mapgen/map.h"
-#include "settings/settings.h"
+#include "values/values.h"
 #include "text/packed_lines.h"
 #include "text/text.h"
 
@@ -22,16 +23,16 @@ namespace quarnel {
 // The game name a run uses, and puts into the name field, when the field is blank.
 inline constexpr const char* kBlankGameName = "kesmor1";
 
-// The window's fields as the window read them: the four edit texts and the seed text
-// (Windows-1251 bytes), and the seven counts (a count text that is not an integer is
-// already 0).
+// The window's fields as the window read them, Windows-1251 bytes: the text of each
+// parameter's field (a count's field gives its integer in decimal; a count text that is not
+// an integer is already "0"), and the seed text.
 struct RunFields {
-  std::string edit1;  // map size
-  std::string edit2;  // cluster size Rc
-  std::string edit3;  // pair coefficient Kc
-  std::string edit4;  // game name
-  std::int32_t countHW = 0, countDW = 0, countS = 0, countB = 0, countN = 0, countR = 0, countT = 0;
-  std::string seed;  // blank: a fresh seed for this run
+  std::array<std::string, kSettingsCount> texts;  // by setting::Id
+  std::string seed;                               // blank: a fresh seed for this run
+
+  std::string& operator[](setting::Id id) { return texts[id]; }
+  const std::string& operator[](setting::Id id) const { return texts[id]; }
+  void SetCount(setting::Id id, std::int32_t value) { texts[id] = std::to_string(value); }
 };
 
 // Where a run keeps its files: the settings file's folder and the report's, each ending in

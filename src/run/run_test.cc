@@ -239,7 +239,7 @@ TEST(RunTest, RunsWithoutPlanets) {
   };
   for (const auto& c : cases) {
     RunFields fields = DefaultFields({.hw = c.hw, .dw = c.dw});
-    fields.edit2 = c.rc;
+    fields[setting::Rc] = c.rc;
     const FreshRun run(fields);
 
     EXPECT_TRUE(run.outcome.lists.planets.empty()) << c.rc << " " << c.hw << " " << c.dw;
@@ -261,7 +261,7 @@ TEST(RunTest, DaughterWorldsWithoutHomeWorlds) {
 
 TEST(RunTest, NegativeKcSwapsThePairs) {
   RunFields fields = DefaultFields();
-  fields.edit3 = "-0.7";
+  fields[setting::Kc] = "-0.7";
   const FreshRun run(fields);
   Centre swapped[12];
   for (int i = 0; i < 12; ++i) swapped[i] = kDefaultCentres[i ^ 1];
@@ -273,7 +273,7 @@ TEST(RunTest, ZeroKcPutsBothClustersOfAPairOnOneCentre) {
   // -k of a zero k is -0.0; the centre is still written "0.00", like its partner's.
   for (const char* kc : {"0", "-0"}) {
     RunFields fields = DefaultFields();
-    fields.edit3 = kc;
+    fields[setting::Kc] = kc;
     const FreshRun run(fields);
     constexpr Centre kShared[12] = {
         {"75.00", "75.00"},   {"75.00", "75.00"},   {"225.00", "75.00"}, {"225.00", "75.00"},
@@ -302,9 +302,9 @@ TEST(RunTest, FieldTextsThatAreNotNumbersTakeTheDefaults) {
   };
   for (const auto& c : cases) {
     RunFields fields = DefaultFields();
-    fields.edit1 = c.edit1;
-    fields.edit2 = c.edit2;
-    fields.edit3 = c.edit3;
+    fields[setting::SizeMap] = c.edit1;
+    fields[setting::Rc] = c.edit2;
+    fields[setting::Kc] = c.edit3;
     const FreshRun run(fields);
     const std::string ini = ReadBytes(run.dir.Path("Quarnel.ini"));
     for (const char* line : {c.sizeLine, c.rcLine, c.kcLine}) {
@@ -340,7 +340,7 @@ TEST(RunTest, GameNameGivesTheReportFile) {
   };
   for (const auto& c : cases) {
     RunFields fields = DefaultFields();
-    fields.edit4 = c.edit4;
+    fields[setting::NameGame] = c.edit4;
     const FreshRun run(fields);
     const std::string path = run.dir.Folder() + c.fileName;
     EXPECT_EQ(run.dir.Listing(), "Quarnel.ini\n" + c.fileName + "\n") << c.edit4;
@@ -455,7 +455,7 @@ TEST(RunTest, TooManyPlanetsAreRefusedBeforeAnythingIsStored) {
   };
   for (const auto& c : allowed) {
     RunFields fields = DefaultFields(c.counts);
-    fields.edit2 = c.rc;
+    fields[setting::Rc] = c.rc;
     const FreshRun run(fields);
     EXPECT_EQ(run.view.progress, 100) << c.rc;
     EXPECT_TRUE(run.outcome.completed) << c.rc;
@@ -491,9 +491,9 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
       const unsigned threads[2] = {12, 1};
       for (int i = 0; i < 2; ++i) {
         RunFields fields = DefaultFields(c.counts);
-        fields.edit1 = c.size;
-        fields.edit2 = c.rc;
-        fields.edit3 = c.kc;
+        fields[setting::SizeMap] = c.size;
+        fields[setting::Rc] = c.rc;
+        fields[setting::Kc] = c.kc;
         fields.seed = std::to_string(seed);
         RunOptions options;
         options.search = searches[i];
@@ -568,7 +568,7 @@ std::string GoldenPath() { return std::string(QUARNEL_TESTDATA_DIR) + "/golden_s
 
 RunFields GoldenFields() {
   RunFields fields = DefaultFields({2, 2, 2, 2, 2, 2, 2});
-  fields.edit4 = "Golden";
+  fields[setting::NameGame] = "Golden";
   fields.seed = "20240611";
   return fields;
 }
@@ -598,10 +598,10 @@ TEST(RunTest, StoredValuesMapAndReportGiveTheRunsBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit4);
     RunFields fields = DefaultFields({.t = 40});
-    fields.edit1 = c.edit1;
-    fields.edit2 = c.edit2;
-    fields.edit3 = c.edit3;
-    fields.edit4 = c.edit4;
+    fields[setting::SizeMap] = c.edit1;
+    fields[setting::Rc] = c.edit2;
+    fields[setting::Kc] = c.edit3;
+    fields[setting::NameGame] = c.edit4;
     fields.seed = c.seed;
     const FreshRun run(fields);
     const Settings values = AsStored(SettingsFromFields(fields));
@@ -697,7 +697,7 @@ TEST(RunTest, ASeedTextThatIsNoSeedStopsTheRunBeforeAnything) {
     TempDir dir;
     RunRecorder view;
     RunFields fields = DefaultFields();
-    fields.edit4 = "";  // not even the name field is filled in
+    fields[setting::NameGame] = "";  // not even the name field is filled in
     fields.seed = text;
     try {
       Button2Run(fields, PathsIn(dir.Folder()), RealFileSystem(), {}, view.Callbacks());

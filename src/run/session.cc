@@ -188,7 +188,7 @@ RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem
   }
 
   request.entered = SettingsFromFields(fields);
-  if (TrimSpaces(fields.edit4).empty() && callbacks.blankNameReplaced) {
+  if (TrimSpaces(fields[setting::NameGame]).empty() && callbacks.blankNameReplaced) {
     callbacks.blankNameReplaced(request.entered.NameGame);
   }
   request.settingsFile = SettingsPath(paths.settingsFolder);

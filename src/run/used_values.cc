@@ -14,58 +14,51 @@ namespace {
 
 constexpr double kNotRead = std::numeric_limits<double>::quiet_NaN();
 
-// A real field: its text, the value used as the file holds it with `decimals`.
-UsedValue RealValue(std::string_view caption, const std::string& text, double used, int decimals) {
-  UsedValue v{caption, Cp1251ToUtf8(text), RealToText(used, decimals)};
+// A number's field: its text, the value used as the file holds it.
+UsedValue NumberValue(const SettingsField& field, const RunFields& typed,
+                      const Settings& readBack) {
+  const std::string& text = typed[field.id];
+  UsedValue v{field.caption, Cp1251ToUtf8(text), StoredText(readBack, field)};
+  const double used = NumberOf(readBack, field);
+  if (field.form == ValueForm::kCount) {
+    v.differs = ParseInt32(text) != static_cast<std::int32_t>(used);
+    return v;
+  }
   const double spelled = TextToReal(text, kNotRead);
   if (std::isnan(spelled)) {
     v.fallback = Fallback::kNotANumber;
+  } else if (field.form == ValueForm::kSize && std::trunc(spelled) != field.defaultNumber &&
+             !WholeInt32(spelled)) {
+    // The size: a number whose whole part fits 32 bits, else the default.
+    v.fallback = Fallback::kOutOfRange;
   } else {
     v.differs = spelled != used;
   }
   return v;
 }
 
-UsedValue CountValue(std::string_view caption, std::int32_t typed, std::int32_t used) {
-  return {caption, std::to_string(typed), std::to_string(used), Fallback::kNone, typed != used};
+// The game name: blank gives kBlankGameName.
+UsedValue TextValue(const SettingsField& field, const RunFields& typed, const Settings& readBack) {
+  const std::string& text = typed[field.id];
+  UsedValue v{field.caption, Cp1251ToUtf8(text), Cp1251ToUtf8(readBack.*field.text)};
+  const std::string trimmed = TrimSpaces(text);
+  if (trimmed.empty()) {
+    v.fallback = Fallback::kBlank;
+  } else {
+    v.differs = trimmed != readBack.*field.text;
+  }
+  return v;
 }
 
 }  // namespace
 
 UsedValues DescribeUsedValues(const RunFields& typed, const Settings& readBack) {
   UsedValues values;
-
-  // The size: a number whose whole part fits 32 bits, else the default.
-  UsedValue size{"Размер карты", Cp1251ToUtf8(typed.edit1), std::to_string(readBack.SizeMap)};
-  const double spelled = TextToReal(typed.edit1, kNotRead);
-  if (std::isnan(spelled)) {
-    size.fallback = Fallback::kNotANumber;
-  } else if (std::trunc(spelled) != kDefaultSizeMap &&
-             SettingsFromFields(typed).SizeMap == kDefaultSizeMap) {
-    size.fallback = Fallback::kOutOfRange;
-  } else {
-    size.differs = spelled != readBack.SizeMap;
+  for (const setting::Id id : kFormOrder) {
+    const SettingsField& field = FieldOf(id);
+    values.push_back(field.form == ValueForm::kText ? TextValue(field, typed, readBack)
+                                                    : NumberValue(field, typed, readBack));
   }
-  values.push_back(size);
-
-  UsedValue name{"Имя партии", Cp1251ToUtf8(typed.edit4), Cp1251ToUtf8(readBack.NameGame)};
-  const std::string trimmed = TrimSpaces(typed.edit4);
-  if (trimmed.empty()) {
-    name.fallback = Fallback::kBlank;
-  } else {
-    name.differs = trimmed != readBack.NameGame;
-  }
-  values.push_back(name);
-
-  values.push_back(RealValue("Размер кластера", typed.edit2, readBack.Rc, 2));
-  values.push_back(RealValue("Коэфф.", typed.edit3, readBack.Kc, 4));
-  values.push_back(CountValue("HW", typed.countHW, readBack.CountHW));
-  values.push_back(CountValue("DW", typed.countDW, readBack.CountDW));
-  values.push_back(CountValue("Normal", typed.countN, readBack.CountN));
-  values.push_back(CountValue("Super", typed.countS, readBack.CountS));
-  values.push_back(CountValue("Big", typed.countB, readBack.CountB));
-  values.push_back(CountValue("Rich", typed.countR, readBack.CountR));
-  values.push_back(CountValue("Trash", typed.countT, readBack.CountT));
   return values;
 }
 

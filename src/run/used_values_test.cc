@@ -66,10 +66,10 @@ TEST(UsedValuesTest, FallbacksAreMarkedWithTheTypedText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.edit1) + " | " + c.edit2 + " | " + c.edit3 + " | " + c.edit4);
     RunFields fields = DefaultFields();
-    fields.edit1 = c.edit1;
-    fields.edit2 = c.edit2;
-    fields.edit3 = c.edit3;
-    fields.edit4 = c.edit4;
+    fields[setting::SizeMap] = c.edit1;
+    fields[setting::Rc] = c.edit2;
+    fields[setting::Kc] = c.edit3;
+    fields[setting::NameGame] = c.edit4;
     const std::vector<std::string> lines = LinesOfFields(fields);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[c.at], c.expected);
@@ -80,7 +80,7 @@ TEST(UsedValuesTest, ARunGivesBackEveryValueInTheFormsOrder) {
   testing::Counts counts;
   counts.t = -3;
   RunFields fields = DefaultFields(counts);
-  fields.edit3 = "0,5";
+  fields[setting::Kc] = "0,5";
   EXPECT_THAT(
       LinesOfRun(fields),
       ::testing::ElementsAre("Размер карты: 300", "Имя партии: Kesmor1", "Размер кластера: 25.00",

@@ -1,43 +1,17 @@
-// The settings file Quarnel.ini: the run parameters kept from one start to the next.
+// The settings file Quarnel.ini: the run parameters kept from one start to the next, each
+// key read and written as its field in kSettingsFields says.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "files/files.h"
+#include "values/values.h"
 
 namespace quarnel {
 
 inline constexpr const char* kSettingsFileName = "Quarnel.ini";
 inline constexpr const char* kSettingsSection = "Tavi-10";
-
-// The value of each key when the file, or the key, is missing.
-inline constexpr std::int32_t kDefaultSizeMap = 300;
-inline constexpr double kDefaultRc = 25.0;
-inline constexpr double kDefaultKc = 0.7;
-inline constexpr const char* kDefaultNameGame = "Kesmor1";
-inline constexpr std::int32_t kDefaultCountHW = 1;
-inline constexpr std::int32_t kDefaultCountDW = 2;
-inline constexpr std::int32_t kDefaultCountS = 1;
-inline constexpr std::int32_t kDefaultCountB = 2;
-inline constexpr std::int32_t kDefaultCountN = 3;
-inline constexpr std::int32_t kDefaultCountR = 2;
-inline constexpr std::int32_t kDefaultCountT = 5;
-
-// The run parameters, one field per key; a fresh record holds the defaults.
-struct Settings {
-  std::int32_t SizeMap = kDefaultSizeMap;
-  double Rc = kDefaultRc;
-  double Kc = kDefaultKc;
-  std::string NameGame = kDefaultNameGame;
-  std::int32_t CountHW = kDefaultCountHW;
-  std::int32_t CountDW = kDefaultCountDW;
-  std::int32_t CountS = kDefaultCountS;
-  std::int32_t CountB = kDefaultCountB;
-  std::int32_t CountN = kDefaultCountN;
-  std::int32_t CountR = kDefaultCountR;
-  std::int32_t CountT = kDefaultCountT;
-};
 
 // programFolder (ending in "/") + "Quarnel.ini".
 std::string SettingsPath(const std::string& programFolder);

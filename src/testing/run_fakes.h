@@ -22,17 +22,17 @@ struct Counts {
 // name ("300", "25", "0.7", "Kesmor1"), the counts given, and no seed.
 inline RunFields DefaultFields(const Counts& counts = {}) {
   RunFields f;
-  f.edit1 = "300";
-  f.edit2 = "25";
-  f.edit3 = "0.7";
-  f.edit4 = "Kesmor1";
-  f.countHW = counts.hw;
-  f.countDW = counts.dw;
-  f.countS = counts.s;
-  f.countB = counts.b;
-  f.countN = counts.n;
-  f.countR = counts.r;
-  f.countT = counts.t;
+  f[setting::SizeMap] = "300";
+  f[setting::Rc] = "25";
+  f[setting::Kc] = "0.7";
+  f[setting::NameGame] = "Kesmor1";
+  f.SetCount(setting::CountHW, counts.hw);
+  f.SetCount(setting::CountDW, counts.dw);
+  f.SetCount(setting::CountS, counts.s);
+  f.SetCount(setting::CountB, counts.b);
+  f.SetCount(setting::CountN, counts.n);
+  f.SetCount(setting::CountR, counts.r);
+  f.SetCount(setting::CountT, counts.t);
   return f;
 }
 

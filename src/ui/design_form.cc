@@ -125,25 +125,40 @@ DesignForm::DesignForm(QWidget& window) {
 
 QGridLayout* DesignForm::Room() const { return static_cast<QGridLayout*>(panel5_->layout()); }
 
-void DesignForm::ShowSettings(const Settings& s) {
-  Edit1()->setText(QString::number(s.SizeMap));
-  Edit2()->setText(QString::fromStdString(RealToText(s.Rc, 2)));
-  Edit3()->setText(QString::fromStdString(RealToText(s.Kc, 3)));
-  Edit4()->setText(FromCp1251(s.NameGame));
-  const std::int32_t counts[] = {s.CountHW, s.CountDW, s.CountN, s.CountS,
-                                 s.CountB,  s.CountR,  s.CountT};
-  for (std::size_t i = 0; i < spins_.size(); ++i) spins_[i]->setValue(counts[i]);
+std::array<DesignForm::FormField, kSettingsCount> DesignForm::FormFields() const {
+  return {{{setting::SizeMap, Edit1(), nullptr},
+           {setting::Rc, Edit2(), nullptr},
+           {setting::Kc, Edit3(), nullptr},
+           {setting::NameGame, Edit4(), nullptr},
+           {setting::CountHW, nullptr, SpinEdit(1)},
+           {setting::CountDW, nullptr, SpinEdit(2)},
+           {setting::CountN, nullptr, SpinEdit(3)},
+           {setting::CountS, nullptr, SpinEdit(4)},
+           {setting::CountB, nullptr, SpinEdit(5)},
+           {setting::CountR, nullptr, SpinEdit(6)},
+           {setting::CountT, nullptr, SpinEdit(7)}}};
+}
+
+void DesignForm::ShowSettings(const Settings& settings) {
+  for (const FormField& f : FormFields()) {
+    const SettingsField& field = FieldOf(f.id);
+    if (f.spin != nullptr) {
+      f.spin->setValue(settings.*field.whole);
+    } else {
+      f.edit->setText(FromCp1251(ShownText(settings, field)));
+    }
+  }
 }
 
 RunFields DesignForm::ReadFields() const {
   RunFields fields;
-  fields.edit1 = ToCp1251(Edit1()->text());
-  fields.edit2 = ToCp1251(Edit2()->text());
-  fields.edit3 = ToCp1251(Edit3()->text());
-  fields.edit4 = ToCp1251(Edit4()->text());
-  std::int32_t* counts[] = {&fields.countHW, &fields.countDW, &fields.countN, &fields.countS,
-                            &fields.countB,  &fields.countR,  &fields.countT};
-  for (std::size_t i = 0; i < spins_.size(); ++i) *counts[i] = spins_[i]->ReadValue();
+  for (const FormField& f : FormFields()) {
+    if (f.spin != nullptr) {
+      fields.SetCount(f.id, f.spin->ReadValue());
+    } else {
+      fields[f.id] = ToCp1251(f.edit->text());
+    }
+  }
   return fields;
 }
 

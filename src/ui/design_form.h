@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "run/run.h"
-#include "settings/settings.h"
+#include "values/values.h"
 
 class QFrame;
 class QGridLayout;
@@ -79,13 +79,20 @@ class DesignForm {
   // Panel5's grid: the form in column 0, rows 0 to 2; the rest is free.
   QGridLayout* Room() const;
 
-  // Shows the values as the start-up does: the map size as an integer, Rc with 2 decimals,
-  // Kc with 3, the name, the seven counts.
+  // Shows the values as the start-up does (each field as its parameter is shown: the map
+  // size as an integer, Rc with 2 decimals, Kc with 3, the name, the seven counts).
   void ShowSettings(const Settings& settings);
   // The fields as a run reads them; the seed is left blank.
   RunFields ReadFields() const;
 
  private:
+  // A field of the form and the parameter it holds: an edit field or a spin field.
+  struct FormField {
+    setting::Id id;
+    QLineEdit* edit;
+    SpinField* spin;
+  };
+  std::array<FormField, kSettingsCount> FormFields() const;
   void BuildFrame(QWidget& window);
   // The group box: the size and name fields, the pair coefficient and the planet counts.
   void BuildSettingsFields();

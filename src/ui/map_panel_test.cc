@@ -210,7 +210,7 @@ TEST(MapPanelTest, AReportThatCannotBeReadGivesAnErrorBoxAndKeepsTheMap) {
 
 TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   RunFields fields = testing::DefaultFields();
-  fields.edit2 = "30";
+  fields[setting::Rc] = "30";
   const WrittenReport run(fields);
   FakeDialogs dialogs;
   MapPanel panel(nullptr, &dialogs);
@@ -253,8 +253,8 @@ TEST(UsedValuesViewTest, ListsWhatTheRunUsedWithTheFallbacksMarked) {
   EXPECT_EQ(view.List()->item(0)->text(), QString::fromUtf8("Запуска ещё не было"));
 
   RunFields fields = testing::DefaultFields();
-  fields.edit3 = "0,5";
-  fields.edit1 = "300.9";
+  fields[setting::Kc] = "0,5";
+  fields[setting::SizeMap] = "300.9";
   const UsedValues used = DescribeUsedValues(fields, AsStored(SettingsFromFields(fields)));
   view.Show(used);
   ASSERT_EQ(view.List()->count(), static_cast<int>(used.size()));
