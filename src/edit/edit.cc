@@ -220,15 +220,16 @@ bool IsWorld(const EditPlanet& p) {
   return kind == PlanetKind::kHomeWorld || kind == PlanetKind::kDaughterWorld;
 }
 
-// Counts the pairs closer than their spacing in a grid of cells as large as the larger
-// spacing, lists the first few.
+// Finds the planets closer than their spacing to another planet, in a grid of cells as large
+// as the larger spacing: each planet's own and neighbouring cells are searched until the
+// first planet too near, so that a crowded cluster costs a few looks per planet, not every
+// pair. Lists the first few such pairs.
 void FindTooClose(std::span<const EditPlanet> planets, double worldSpacing, double planetSpacing,
                   EditWarnings* out) {
   const double cell = std::max(worldSpacing, planetSpacing);
   auto key = [cell](double v) {
-    const double c = std::floor(v / cell);
     constexpr double kFar = 0x1p60;
-    return static_cast<std::int64_t>(std::clamp(c, -kFar, kFar));
+    return static_cast<std::int64_t>(std::clamp(std::floor(v / cell), -kFar, kFar));
   };
   struct Cell {
     std::int64_t x, y;
@@ -239,41 +240,39 @@ void FindTooClose(std::span<const EditPlanet> planets, double worldSpacing, doub
   for (std::size_t i = 0; i < planets.size(); ++i) {
     cells.push_back({key(planets[i].fields.x), key(planets[i].fields.y), static_cast<std::uint32_t>(i)});
   }
+  const auto by_cell = [](const Cell& a, const Cell& b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); };
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
     return std::tie(a.x, a.y, a.index) < std::tie(b.x, b.y, b.index);
   });
-  auto check = [&](std::uint32_t i, std::uint32_t j) {
+  auto too_close = [&](std::uint32_t i, std::uint32_t j) {
     const PlanetFields& a = planets[i].fields;
     const PlanetFields& b = planets[j].fields;
     const double spacing = IsWorld(planets[i]) && IsWorld(planets[j]) ? worldSpacing : planetSpacing;
-    if (std::hypot(a.x - b.x, a.y - b.y) >= spacing) return;
-    ++out->tooClose;
-    if (out->tooCloseListed.size() < EditWarnings::kListed) {
-      out->tooCloseListed.push_back({std::min(a.number, b.number), std::max(a.number, b.number)});
-    }
+    return std::hypot(a.x - b.x, a.y - b.y) < spacing;
   };
-  auto range_of = [&](std::int64_t x, std::int64_t y) {
-    const Cell probe{x, y, 0};
-    auto lo = std::lower_bound(cells.begin(), cells.end(), probe, [](const Cell& a, const Cell& b) {
-      return std::tie(a.x, a.y) < std::tie(b.x, b.y);
-    });
-    auto hi = lo;
-    while (hi != cells.end() && hi->x == x && hi->y == y) ++hi;
-    return std::pair(lo, hi);
-  };
-  for (auto it = cells.begin(); it != cells.end();) {
-    auto [lo, hi] = range_of(it->x, it->y);
-    for (auto a = lo; a != hi; ++a) {
-      for (auto b = a + 1; b != hi; ++b) check(a->index, b->index);
-      // The neighbours after this cell: (x, y+1), (x+1, y-1 .. y+1); each pair once.
-      const std::pair<std::int64_t, std::int64_t> next[] = {
-          {it->x, it->y + 1}, {it->x + 1, it->y - 1}, {it->x + 1, it->y}, {it->x + 1, it->y + 1}};
-      for (const auto& [nx, ny] : next) {
-        auto [nlo, nhi] = range_of(nx, ny);
-        for (auto b = nlo; b != nhi; ++b) check(a->index, b->index);
+  auto first_too_close = [&](const Cell& c) -> std::optional<std::uint32_t> {
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const Cell probe{c.x + dx, c.y + dy, 0};
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), probe, by_cell);
+             it != cells.end() && it->x == probe.x && it->y == probe.y; ++it) {
+          if (it->index != c.index && too_close(c.index, it->index)) return it->index;
+        }
       }
     }
-    it = hi;
+    return std::nullopt;
+  };
+  for (const Cell& c : cells) {
+    const std::optional<std::uint32_t> other = first_too_close(c);
+    if (!other) continue;
+    ++out->tooClose;
+    const std::array<std::int32_t, 2> pair = {
+        std::min(planets[c.index].fields.number, planets[*other].fields.number),
+        std::max(planets[c.index].fields.number, planets[*other].fields.number)};
+    auto& listed = out->tooCloseListed;
+    if (listed.size() < EditWarnings::kListed && std::find(listed.begin(), listed.end(), pair) == listed.end()) {
+      listed.push_back(pair);
+    }
   }
 }
 
@@ -417,7 +416,7 @@ std::vector<std::string> WarningTexts(const EditWarnings& w) {
     for (const auto& [a, b] : w.tooCloseListed) {
       pairs += (pairs.empty() ? "" : ", ") + std::to_string(a) + "-" + std::to_string(b);
     }
-    lines.push_back(std::to_string(w.tooClose) + " pairs of planets closer than their spacing: " +
+    lines.push_back(std::to_string(w.tooClose) + " planets closer than their spacing to another: " +
                     pairs + More(w.tooClose, w.tooCloseListed.size()));
   }
   if (w.offMap > 0) {
@@ -554,26 +553,45 @@ bool MapEditor::Redo() {
   return true;
 }
 
-// Sets each changed slot and keeps current_.planets, the live slots in slot order, in step.
+// Sets each changed slot and keeps current_.planets, the live slots in slot order, in step:
+// planet by planet for a few changes, in one pass over the map for many (deleting a box of
+// planets from a large map moves the rest once, not once per planet).
 void MapEditor::Apply(const Edit& edit, bool forward) {
   const std::vector<Change>& changes = edit.changes;
+  constexpr std::size_t kOneByOne = 16;
   for (std::size_t k = 0; k < changes.size(); ++k) {
     const Change& c = forward ? changes[k] : changes[changes.size() - 1 - k];
     const std::optional<EditPlanet>& value = forward ? c.after : c.before;
     if (c.slot >= slots_.size()) slots_.resize(c.slot + 1);
     slots_[c.slot] = value;
-    const auto pos = std::lower_bound(liveSlots_.begin(), liveSlots_.end(), c.slot);
-    const auto at = static_cast<std::ptrdiff_t>(pos - liveSlots_.begin());
-    const bool live = pos != liveSlots_.end() && *pos == c.slot;
-    if (value && live) {
-      current_.planets[static_cast<std::size_t>(at)] = *value;
-    } else if (value) {
-      liveSlots_.insert(pos, c.slot);
-      current_.planets.insert(current_.planets.begin() + at, *value);
-    } else if (live) {
-      liveSlots_.erase(pos);
-      current_.planets.erase(current_.planets.begin() + at);
-    }
+    if (changes.size() <= kOneByOne) Place(c.slot);
+  }
+  if (changes.size() > kOneByOne) Rebuild();
+}
+
+void MapEditor::Place(std::size_t slot) {
+  const std::optional<EditPlanet>& value = slots_[slot];
+  const auto pos = std::lower_bound(liveSlots_.begin(), liveSlots_.end(), slot);
+  const auto at = static_cast<std::ptrdiff_t>(pos - liveSlots_.begin());
+  const bool live = pos != liveSlots_.end() && *pos == slot;
+  if (value && live) {
+    current_.planets[static_cast<std::size_t>(at)] = *value;
+  } else if (value) {
+    liveSlots_.insert(pos, slot);
+    current_.planets.insert(current_.planets.begin() + at, *value);
+  } else if (live) {
+    liveSlots_.erase(pos);
+    current_.planets.erase(current_.planets.begin() + at);
+  }
+}
+
+void MapEditor::Rebuild() {
+  liveSlots_.clear();
+  current_.planets.clear();
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    if (!slots_[slot]) continue;
+    liveSlots_.push_back(slot);
+    current_.planets.push_back(*slots_[slot]);
   }
 }
 

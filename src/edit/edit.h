@@ -127,8 +127,8 @@ struct PlanetMove {
 // entries; the counts are complete.
 struct EditWarnings {
   static constexpr std::size_t kListed = 20;
-  // Pairs of planets closer than their spacing (the spacing between two worlds, else between
-  // planets, of a cluster of the given size), as numbers.
+  // Planets closer than their spacing (the spacing between two worlds, else between planets,
+  // of a cluster of the given size) to another planet, and some such pairs, as numbers.
   std::int64_t tooClose = 0;
   std::vector<std::array<std::int32_t, 2>> tooCloseListed;
   // Planets off the map square [0, size]².
@@ -210,6 +210,7 @@ class MapEditor {
   EditPlanet& Changed(Edit& edit, std::size_t slot);
   void Commit(Edit edit);
   void Apply(const Edit& edit, bool forward);
+  void Place(std::size_t slot);
   void Rebuild();
 
   // Every planet ever on the map, by slot; deleted ones are empty. current_.planets is the

@@ -279,6 +279,22 @@ TEST(MapEditor, ModifiedFollowsTheSavedState) {
   EXPECT_TRUE(editor.Modified());
 }
 
+TEST(MapEditor, ManyChangesAtOnceAndTheirUndo) {
+  // Edits of more planets than are placed one by one take the pass over the whole map.
+  const std::string bytes = RunReport(Settings{}, 7);
+  MapEditor editor(ParseEditableReport(bytes));
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t n = 1; n <= 192; n += 3) numbers.push_back(n);
+  editor.DeleteMany(numbers);
+  EXPECT_EQ(editor.Report().planets.size(), 192u - numbers.size());
+  for (std::int32_t n : numbers) EXPECT_FALSE(editor.Find(n)) << n;
+  EXPECT_TRUE(editor.Find(2));
+  editor.Undo();
+  EXPECT_EQ(Save(editor.Report()), bytes);
+  editor.Redo();
+  EXPECT_EQ(editor.Report().planets.size(), 192u - numbers.size());
+}
+
 TEST(MapEditor, RenumberingClosesTheGaps) {
   MapEditor editor(ParseEditableReport(Fixture()));
   editor.Delete(2);
@@ -295,8 +311,9 @@ TEST(MapEditor, RenumberingClosesTheGaps) {
 TEST(CheckMap, WarnsOfCrowdingTheSquareNamesAndHomes) {
   MapEditor editor(ParseEditableReport(Fixture()));
   EditWarnings w = CheckMap(editor.Report(), 25);
-  // Only Race001 and Race002 have worlds; the DW 8 from the HW is closer than 10 between worlds.
-  EXPECT_EQ(w.tooClose, 1);
+  // Only Race001 and Race002 have worlds; the DW 8 from the HW is closer than 10 between
+  // worlds: two planets too close.
+  EXPECT_EQ(w.tooClose, 2);
   ASSERT_EQ(w.tooCloseListed.size(), 1u);
   EXPECT_EQ(w.tooCloseListed[0], (std::array<std::int32_t, 2>{2, 4}));
   EXPECT_EQ(w.racesWithoutHome.size(), 10u);
@@ -306,7 +323,7 @@ TEST(CheckMap, WarnsOfCrowdingTheSquareNamesAndHomes) {
   editor.Move(5, 100.01, 0);  // off the square
   editor.SetName(1, "S-0400-40");
   w = CheckMap(editor.Report(), 25);
-  EXPECT_EQ(w.tooClose, 1);
+  EXPECT_EQ(w.tooClose, 2);
   EXPECT_EQ(w.tooCloseListed[0], (std::array<std::int32_t, 2>{3, 4}));
   EXPECT_EQ(w.offMap, 1);
   EXPECT_EQ(w.offMapListed, std::vector<std::int32_t>{5});

@@ -78,7 +78,7 @@ QString Cp1251(std::string_view text) {
 // The warnings of a map for the window.
 QString WarningText(const EditWarnings& w) {
   QStringList lines;
-  if (w.tooClose > 0) lines << QString::fromUtf8("Пар планет ближе интервала: %1").arg(w.tooClose);
+  if (w.tooClose > 0) lines << QString::fromUtf8("Планет ближе интервала к другой: %1").arg(w.tooClose);
   if (w.offMap > 0) lines << QString::fromUtf8("Планет за краем карты: %1").arg(w.offMap);
   if (w.repeatedNames > 0) {
     lines << QString::fromUtf8("Повторённых имён: %1").arg(w.repeatedNames);

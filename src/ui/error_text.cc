@@ -11,13 +11,22 @@
 namespace quarnel {
 namespace {
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString FileErrorText(const FileError& e) {
   if (e.failure() == FileFailure::kCannotRead) {
     return QStringLiteral("Не удалось открыть файл ") + Utf8(e.path());
   }
   return Utf8(e.what());
+}
+
+// The reason; for a message that names no file, the file before it.
+QString FileErrorDetail(const FileError& e) {
+  if (e.failure() != FileFailure::kWriteFailed) return Utf8(e.reason());
+  const QString path = Utf8(e.path());
+  return e.reason().empty() ? path : path + QStringLiteral(": ") + Utf8(e.reason());
 }
 
 QString RunErrorText(const RunError& e) {
@@ -36,7 +45,7 @@ ErrorBoxText ErrorBoxTextOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const FileError& e) {
-    return {FileErrorText(e), Utf8(e.reason())};
+    return {FileErrorText(e), FileErrorDetail(e)};
   } catch (const RunError& e) {
     return {RunErrorText(e), {}};
   } catch (const std::bad_alloc&) {

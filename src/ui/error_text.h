@@ -19,7 +19,8 @@ struct ErrorBoxText {
 // report, picture or settings file that cannot be written with the program's messages
 // ("Cannot create file <path>", "Stream write error", "Unable to write to <path>"); a run's
 // refusals in Russian; no memory as "Не хватает памяти для карты"; anything else as what()
-// says. The detail is the FileError's reason.
+// says. The detail is the FileError's reason, after the file's path for "Stream write
+// error", whose message names none.
 ErrorBoxText ErrorBoxTextOf(const std::exception_ptr& error);
 
 // The modal error box with an OK button: the text, and the detail beneath it.

@@ -842,19 +842,21 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
   const struct {
     std::function<void(TForm1&, const TempDir&)> prepare;
     std::string expected;  // after the folder
+    std::string detail;    // below it, with {} for the folder
     int progress;
     bool failReportWrite = false;  // the report's bytes fail part way (the settings fit)
   } cases[] = {
       {[](TForm1&, const TempDir& dir) {
          std::filesystem::create_directory(dir.Path("Kesmor1.rep"));
        },
-       "Cannot create file {}Kesmor1.rep", 80},
+       "Cannot create file {}Kesmor1.rep", SystemReason(EISDIR), 80},
       {[](TForm1& form, const TempDir&) { form.Form().SpinEdit(7)->setValue(100000); },
        "Слишком много планет: 1200132 (не больше 1000000). Уменьшите количество планет на "
        "расу.",
-       0},
+       "", 0},
+      // The message names no file: the detail does.
       {[](TForm1&, const TempDir& dir) { WriteBytes(dir.Path("Kesmor1.rep"), "older report"); },
-       "Stream write error", 80, true},
+       "Stream write error", "{}Kesmor1.rep: " + testing::InjectedReason(), 80, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -870,12 +872,15 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     if (c.failReportWrite) {
       EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), "older report");
     }
-    std::string expected = c.expected;
-    if (const auto at = expected.find("{}"); at != std::string::npos) {
-      expected.replace(at, 2, dir.Folder());
+    std::string expected = c.expected, detail = c.detail;
+    for (std::string* text : {&expected, &detail}) {
+      if (const auto at = text->find("{}"); at != std::string::npos) {
+        text->replace(at, 2, dir.Folder());
+      }
     }
     ASSERT_EQ(closer.boxes.size(), 1u) << expected;
     EXPECT_EQ(closer.boxes[0].text.toStdString(), expected);
+    EXPECT_EQ(closer.boxes[0].detail.toStdString(), detail);
     EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(form.Form().Gauge1()->value(), c.progress) << expected;
     EXPECT_TRUE(form.isVisible());
