@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
     form.show();
     form.Form().SpinEdit(7)->setValue(trash);
     QElapsedTimer clock, run;
-    qint64 last = 0, longest = 0, turns = 0, lineShownAt = -1;
+    qint64 last = 0, longest = 0, turns = 0, lineShownAt = -1, boxAt = -1;
+    // The longest pause before the confirmation box was shown and after it.
+    qint64 longestBeforeBox = 0, longestAfterBox = 0;
     int longestAtGauge = -1;  // the gauge when the longest pause ended
     QString line;
     QTimer turn;
@@ -72,7 +74,12 @@ int main(int argc, char** argv) {
         longest = now - last;
         longestAtGauge = form.Form().Gauge1()->value();
       }
+      qint64& phase = boxAt < 0 ? longestBeforeBox : longestAfterBox;
+      phase = std::max(phase, now - last);
       last = now;
+      if (boxAt < 0 && qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxAt = run.elapsed();
+      }
       ++turns;
       const auto* placed = form.findChild<QLabel*>("PlanetsPlaced");
       if (lineShownAt < 0 && placed != nullptr && placed->isVisible()) {
@@ -100,8 +107,11 @@ int main(int argc, char** argv) {
         12LL * (11 + trash), run.elapsed() / 1000.0, turns, longest / 1e6, longestAtGauge);
     std::printf("planets line first shown after %.1f s: %s\n", lineShownAt / 1000.0,
                 line.toStdString().c_str());
-    std::printf("run ended after %.1f s, its map and figures shown after %.1f s\n",
-                endedAt / 1000.0, shownAt / 1000.0);
+    std::printf("press to box %.2f s; run ended after %.1f s, its map and figures shown after "
+                "%.1f s (%.2f s after the box)\n",
+                boxAt / 1000.0, endedAt / 1000.0, shownAt / 1000.0, (shownAt - boxAt) / 1000.0);
+    std::printf("longest pause before the box %.1f ms, from the box to the map painted %.1f ms\n",
+                longestBeforeBox / 1e6, longestAfterBox / 1e6);
   }
 
   // Closing at moments of a run: after some time, or when the gauge reaches a value.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "text/cp1251.h"
+#include "ui/map_worker.h"
 
 namespace quarnel {
 namespace {
@@ -20,7 +21,7 @@ constexpr int kFitMargin = 12;  // pixels around the fitted map
 
 }  // namespace
 
-MapView::MapView(QWidget* parent) : QWidget(parent) {
+MapView::MapView(QWidget* parent) : QWidget(parent), renderer_(std::make_unique<MapWorker>()) {
   setAccessibleName(QString::fromUtf8("Карта"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -28,7 +29,9 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
   UpdateDescription();
 }
 
-MapView::~MapView() = default;
+// The renderer goes first: a picture it is making still finds the view, and one it posted
+// afterwards is dropped with the view.
+MapView::~MapView() { renderer_.reset(); }
 
 QSize MapView::sizeHint() const { return QSize(600, 600); }
 
@@ -117,8 +120,6 @@ QString MapView::PlanetText(std::size_t index) const {
 
 void MapView::SetLegendVisible(bool visible) {
   legend_ = visible;
-  cacheMap_ = nullptr;
-  cacheScale_ = 0;
   update();
 }
 
@@ -134,16 +135,54 @@ void MapView::Render(QPainter& painter, QSize size, bool vector) const {
   scene.Render(painter, vector);
 }
 
+MapView::PictureKey MapView::WantedPicture() const {
+  return {map_.get(), size(), scale_, offset_, legend_};
+}
+
 void MapView::paintEvent(QPaintEvent*) {
-  if (cache_.size() != size() || cacheScale_ != scale_ || cacheOffset_ != offset_ ||
-      cacheMap_ != map_.get()) {
-    cache_ = RenderImage();
-    cacheScale_ = scale_;
-    cacheOffset_ = offset_;
-    cacheMap_ = map_.get();
-  }
+  const PictureKey wanted = WantedPicture();
   QPainter painter(this);
+  if (!(cacheKey_ == wanted)) {
+    if (map_ && map_->planets.size() >= kPlanetsRenderedAside) {
+      RenderAside(wanted);
+      PaintStale(painter, wanted);
+      return;
+    }
+    cache_ = RenderImage();
+    cacheKey_ = wanted;
+  }
   painter.drawImage(0, 0, cache_);
+}
+
+void MapView::RenderAside(const PictureKey& key) {
+  if (asked_ == key) return;
+  asked_ = key;
+  renderer_->Hand([this, scene = Scene(), key] {
+    QImage image = scene.RenderImage();
+    QMetaObject::invokeMethod(
+        this, [this, image = std::move(image), key] { PictureMade(image, key); },
+        Qt::QueuedConnection);
+  });
+}
+
+void MapView::PictureMade(const QImage& image, const PictureKey& key) {
+  cache_ = image;
+  cacheKey_ = key;
+  if (asked_ == key) asked_.reset();
+  update();
+}
+
+void MapView::PaintStale(QPainter& painter, const PictureKey& wanted) const {
+  painter.fillRect(rect(), Qt::white);
+  if (cache_.isNull() || cacheKey_.map != wanted.map || !(cacheKey_.scale > 0)) return;
+  // A map point at pixel p of the old picture is at offset + k (p - old offset) now.
+  const double k = wanted.scale / cacheKey_.scale;
+  painter.save();
+  painter.translate(wanted.offset);
+  painter.scale(k, k);
+  painter.translate(-cacheKey_.offset);
+  painter.drawImage(0, 0, cache_);
+  painter.restore();
 }
 
 void MapView::resizeEvent(QResizeEvent*) {

@@ -18,6 +18,12 @@ class QPainter;
 
 namespace quarnel {
 
+class MapWorker;
+
+// From this many planets on, the view's picture is made off the window's thread (it takes
+// some tens of milliseconds at a million), the last one shown scaled to the view meanwhile.
+inline constexpr std::size_t kPlanetsRenderedAside = 100000;
+
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.
 class MapView : public QWidget {
@@ -77,6 +83,22 @@ class MapView : public QWidget {
  private:
   void UpdateDescription();
 
+  // What a picture shows: the map, the widget's size, the scale and place, the legend.
+  struct PictureKey {
+    const Map* map = nullptr;
+    QSize size;
+    double scale = 0;
+    QPointF offset;
+    bool legend = true;
+    bool operator==(const PictureKey&) const = default;
+  };
+  PictureKey WantedPicture() const;
+  // Has the picture of `key` made on the renderer's thread, unless it is on its way already.
+  void RenderAside(const PictureKey& key);
+  void PictureMade(const QImage& image, const PictureKey& key);
+  // The last picture, scaled and moved to the view as it is now (white for another map).
+  void PaintStale(QPainter& painter, const PictureKey& wanted) const;
+
   std::shared_ptr<const Map> map_;
   MapIndex index_;
   double scale_ = 1;
@@ -85,10 +107,11 @@ class MapView : public QWidget {
   bool legend_ = true;
   std::optional<QPointF> dragFrom_;
   // The last picture and the view it shows, repainted only when the view changes.
-  mutable QImage cache_;
-  mutable double cacheScale_ = 0;
-  mutable QPointF cacheOffset_;
-  mutable const Map* cacheMap_ = nullptr;
+  QImage cache_;
+  PictureKey cacheKey_;
+  // The picture asked of the renderer last; the renderer runs the newest request only.
+  std::optional<PictureKey> asked_;
+  std::unique_ptr<MapWorker> renderer_;
 };
 
 }  // namespace quarnel

@@ -68,6 +68,34 @@ class MapViewTest : public ::testing::Test {
   MapView view;
 };
 
+// A large map is drawn off the window's thread: its first paint is white, then the picture
+// arrives and shows what RenderImage draws; a zoom shows the last picture until the new one
+// comes, and then the new one.
+TEST(MapViewAsideTest, LargeMapsArePaintedFromPicturesMadeOffTheWindowsThread) {
+  auto map = std::make_shared<Map>();
+  map->size = 100;
+  for (std::size_t i = 0; i < kPlanetsRenderedAside; ++i) {
+    AddPlanet(*map, static_cast<int>(i % 13), i % 2 ? "T-0100-10" : "HW-0100-10",
+              static_cast<double>(i % 997) / 10, static_cast<double>(i % 991) / 10);
+  }
+  MapView view;
+  view.resize(300, 200);
+  view.SetMap(map);
+  const auto shown = [&view] {
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const auto expected = [&view] {
+    return view.RenderImage().convertToFormat(QImage::Format_RGB32);
+  };
+  QImage white(view.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  EXPECT_TRUE(shown() == white);
+  QTRY_VERIFY_WITH_TIMEOUT(shown() == expected(), 10000);
+  view.ZoomAt(QPointF(150, 100), 2);
+  EXPECT_FALSE(shown() == white);
+  QTRY_VERIFY_WITH_TIMEOUT(shown() == expected(), 10000);
+}
+
 TEST_F(MapViewTest, PlanetsHaveTheirRacesColoursAlsoBeyondTheSquare) {
   const QImage image = view.RenderImage();
   for (const Planet& p : map->planets) {
