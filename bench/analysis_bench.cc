@@ -112,6 +112,46 @@ TextLines MakeReport(const Case& c, const TextLines& planets) {
   return report;
 }
 
+// Maps that once made the pair counts take minutes: planets far out (|x| at least 1e18) and
+// distinct points packed in a square of side 4/3.
+struct HardCase {
+  const char* name;
+  int planets;
+  bool far;
+};
+constexpr HardCase kHardCases[] = {
+    {"160000 at 1e18", 160000, true},
+    {"400000 in 4/3²", 400000, false},
+};
+
+Map HardMap(const HardCase& c) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Map map;
+  map.size = 300;
+  for (int i = 0; i < c.planets; ++i) {
+    Planet p;
+    p.number = i + 1;
+    p.kind = PlanetKind::kTrash;
+    p.x = c.far ? 1e18 * (1 + unit(random)) : unit(random) * 4 / 3;
+    p.y = c.far ? unit(random) * 1e3 : unit(random) * 4 / 3;
+    map.AddPlanet(p, "T-" + std::to_string(i), "1 T");
+  }
+  return map;
+}
+
+void RunHardCases(int repeat, const std::string& only) {
+  for (const HardCase& c : kHardCases) {
+    if (!only.empty() && only != c.name) continue;
+    const Map map = HardMap(c);
+    MapFigures figures;
+    const double seconds = BestSeconds(repeat, [&] { figures = ComputeFigures(map, 25); });
+    std::printf("%-16s %8d %8s %9s %9s %9.3f %9s %9s %10lld\n", c.name, c.planets, "-", "-", "-",
+                seconds, "-", "-", static_cast<long long>(figures.mapWide.closePairs));
+    std::fflush(stdout);
+  }
+}
+
 int Main(int argc, char** argv) {
   int repeat = 3;
   std::string only;
@@ -155,6 +195,7 @@ int Main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::filesystem::remove_all(folder);
+  RunHardCases(repeat, only);
   std::printf(
       "\nread: ReadReportFile of the report on disk; run map: MapFromRun of the planet list;\n"
       "figures: ComputeFigures with R = Rc (pairs and names included); best of %d.\n",

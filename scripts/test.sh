@@ -2,12 +2,16 @@
 # Sets up, builds and runs every test, stage by stage, each in its own build folder (so the
 # program's build/ stays as it is):
 #   program    the README's Install commands as written, without GoogleTest (the tests off),
-#              in build-program/ (tests/readme_install_test.sh); one test
+#              in build-program/ (tests/readme_install_test.sh); one test, run beside the
+#              normal stage
 #   normal     g++, the whole suite without the fuzzers
 #   sanitizer  clang with AddressSanitizer and UndefinedBehaviorSanitizer, the suite and
-#              the fuzz targets, each fuzzed for QUARNEL_FUZZ_SECONDS (30 by default)
-#   threads    clang with ThreadSanitizer, the core's tests (the map engine runs its
-#              clusters on threads)
+#              the fuzz targets, each fuzzed for QUARNEL_FUZZ_SECONDS (30 by default); no
+#              benchmarks
+#   threads    clang with ThreadSanitizer, only the core's tests (the map engine runs its
+#              clusters on threads): no window, no quarnel-cli, no benchmarks
+# The stages build with line tables for debug information only (enough for the sanitizers'
+# reports to name files and lines) and through ccache when it is installed.
 # The last line sums the tests of every stage: "N passed, N failed"; a stage that does not
 # configure, build or run its tests counts as one failure. The exit status is non-zero when
 # anything failed.
@@ -26,6 +30,10 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 passed=0
 failed=0
 broken=()
+
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 
 # stage <name> <build folder> [--ctest <ctest arguments>...] <cmake arguments>...
 # Configures and builds the folder and runs its tests (with the ctest arguments); adds ctest's
@@ -84,12 +92,28 @@ check() {
   fi
 }
 
-check program bash tests/readme_install_test.sh build-program
-stage normal build-test -DCMAKE_CXX_COMPILER=g++ --ctest -LE fuzz
-stage sanitizer build-asan -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_SANITIZE=ON \
+# The program stage builds beside the normal one (its log shown when both are done).
+mkdir -p build-program
+rm -f build-program/stage.result
+(check program bash tests/readme_install_test.sh build-program >build-program/stage.log 2>&1
+ echo "$passed $failed" >build-program/stage.result) &
+program_stage=$!
+
+gcc_lines=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+clang_lines=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
+stage normal build-test -DCMAKE_CXX_COMPILER=g++ "${gcc_lines[@]}" --ctest -LE fuzz
+
+wait "$program_stage"
+cat build-program/stage.log
+p=0 f=1  # a stage that ended without its result counts as one failure
+if [ -f build-program/stage.result ]; then read -r p f <build-program/stage.result; fi
+passed=$((passed + p))
+failed=$((failed + f))
+
+stage sanitizer build-asan -DCMAKE_CXX_COMPILER=clang++ "${clang_lines[@]}" -DQUARNEL_SANITIZE=ON \
   -DQUARNEL_FUZZ=ON -DQUARNEL_BUILD_BENCH=OFF -DQUARNEL_FUZZ_SECONDS="$fuzz_seconds"
-stage threads build-tsan -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_TSAN=ON -DQUARNEL_BUILD_UI=OFF \
-  -DQUARNEL_BUILD_BENCH=OFF
+stage threads build-tsan -DCMAKE_CXX_COMPILER=clang++ "${clang_lines[@]}" -DQUARNEL_TSAN=ON \
+  -DQUARNEL_BUILD_UI=OFF -DQUARNEL_BUILD_CLI=OFF -DQUARNEL_BUILD_BENCH=OFF
 
 if [ "${#broken[@]}" -gt 0 ]; then
   echo "stages that did not configure, build or run: ${broken[*]}"

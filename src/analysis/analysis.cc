@@ -426,11 +426,12 @@ MapFigures ComputeFigures(const Map& map, double radius, ScoreBy by, std::stop_t
   figures.balanceScore = BalanceScore(figures, by);
 
   CountMapWide(map, figures.mapWide);
+  // The names first: memory the pairs let go of is then not in the way of the names' room.
+  figures.mapWide.repeatedNames = CountRepeatedNames(map);
+  ThrowIfStopped(stop);
   const PairCounts pairs = CountPairs(map, stop);
   figures.mapWide.closePairs = pairs.closer;
   figures.mapWide.samePositionPairs = pairs.samePosition;
-  ThrowIfStopped(stop);
-  figures.mapWide.repeatedNames = CountRepeatedNames(map);
   return figures;
 }
 

@@ -12,6 +12,7 @@
 #include "mapgen/map.h"
 #include "settings/settings.h"
 #include "testing/map_builder.h"
+#include "testing/test_scale.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -377,7 +378,7 @@ TEST(AnalysisTest, ExactFiguresAgreeWithDoublesOnGeneratedMaps) {
     Settings s;
     s.CountT = c.trash;
     s.Rc = c.rc;
-    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    for (std::uint64_t seed = 1; seed <= quarnel::testing::Scaled<std::uint64_t>(3, 1); ++seed) {
       SCOPED_TRACE(std::to_string(c.trash) + " trash, seed " + std::to_string(seed));
       const Map map = MapFromRun(GenerateMap(s, seed).planets, s.SizeMap, s.Rc);
       const MapFigures f = ComputeFigures(map, s.Rc);
@@ -515,8 +516,8 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
             break;
         }
       }
-      // Names short and long (over 15 bytes), many of them repeated.
-      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-than-15-") + std::to_string(i % 97), x, y);
+      // Names short and long (over 11 bytes), many of them repeated.
+      AddPlanet(map, 0, (i % 3 ? "T-" : "T-longer-one-") + std::to_string(i % 97), x, y);
     }
     const PairCounts grid = CountPairs(map);
     const PairCounts all = CountPairsByAllPairs(map);
@@ -527,6 +528,15 @@ TEST(AnalysisTest, GridPairCountsMatchEveryPair) {
       EXPECT_GT(all.closer, 0);
     }
   }
+}
+
+TEST(AnalysisTest, AStoppedTokenStopsTheFigures) {
+  Map map = PlanetsAroundHomes();
+  std::stop_source source;
+  source.request_stop();
+  EXPECT_THROW(ComputeFigures(map, 25, ScoreBy::kValue, source.get_token()), Cancelled);
+  EXPECT_THROW(CountPairs(map, source.get_token()), Cancelled);
+  EXPECT_NO_THROW(ComputeFigures(map, 25, ScoreBy::kValue, std::stop_source().get_token()));
 }
 
 TEST(FiguresTextTest, RaceTableSpreadsAndMapWideLines) {

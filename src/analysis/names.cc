@@ -36,10 +36,10 @@ std::int64_t RepeatedAmong(std::span<const std::string_view> names) {
   return repeated;
 }
 
-// A name of at most 15 bytes as 16 bytes: its bytes, zeros, then its length. Two such keys
+// A name of at most 11 bytes as 12 bytes: its bytes, zeros, then its length. Two such keys
 // are equal exactly when the names are.
 struct ShortName {
-  std::uint64_t a = 0, b = 0;
+  std::uint32_t a = 0, b = 0, c = 0;
   auto operator<=>(const ShortName&) const = default;
 };
 constexpr std::size_t kShortName = sizeof(ShortName) - 1;
@@ -90,7 +90,7 @@ std::int64_t RepeatedLongNames(const Map& map, const std::vector<std::uint32_t>&
 
 }  // namespace
 
-// Names of up to 15 bytes (every name a run makes) are sorted as 16-byte keys, which need no
+// Names of up to 11 bytes (every name a run makes) are sorted as 12-byte keys, which need no
 // look at the text again; longer ones by hash.
 std::int64_t CountRepeatedNames(const Map& map) {
   std::vector<ShortName> shortNames;

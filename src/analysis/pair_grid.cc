@@ -23,28 +23,39 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q * b > a ? q - 1 : q;
 }
 
-// The total weight of the n points closer than 1 to (x, y). A point is the low 32 bits of
-// its hundredths, X in the low half of xy and Y in the high half: the difference of two
-// points a few cells apart wraps back to its exact value, and its square and a sum of two
-// stay whole numbers that a float holds exactly. Kept out of line: inlined, the compiler
-// no longer runs the loop several points at a time. (Built with sanitizers, the loop
-// cannot run that way; clang would warn of it there.)
+// A point of the grid in 64 bits: the low 16 bits of its X and of its Y in hundredths, then
+// its weight (a map's planets number far fewer than 2^31). Two points a few cells apart
+// differ by less than 2^15 in each coordinate, so the difference of their low bits, taken as
+// a signed 16-bit number, is the exact difference.
+using GridPoint = std::uint64_t;
+
+GridPoint PointOf(std::int64_t x, std::int64_t y, std::int64_t weight) {
+  return static_cast<std::uint16_t>(x) | std::uint64_t{static_cast<std::uint16_t>(y)} << 16 |
+         static_cast<std::uint64_t>(weight) << 32;
+}
+
+std::int32_t WeightOf(GridPoint p) { return static_cast<std::int32_t>(p >> 32); }
+
+// The total weight of the n points closer than 1 to the point at `low` (its low 32 bits).
+// The squares of the differences and their sum stay whole numbers that a float holds
+// exactly. Kept out of line: inlined, the compiler no longer runs the loop several points
+// at a time. (Built with sanitizers, the loop cannot run that way; clang would warn of it.)
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpass-failed"
 #endif
-[[gnu::noinline]] std::int32_t WeightCloserThanOne(const std::uint64_t* xy, const std::int32_t* ws,
-                                                   std::size_t n, std::uint32_t x,
-                                                   std::uint32_t y) {
+[[gnu::noinline]] std::int32_t WeightCloserThanOne(const GridPoint* points, std::size_t n,
+                                                   std::uint32_t low) {
+  const std::uint32_t x = low & 0xffff, y = low >> 16;
   std::int32_t near = 0;
 #pragma omp simd reduction(+ : near)
   for (std::size_t k = 0; k < n; ++k) {
-    const auto dx =
-        static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(xy[k]) - x));
-    const auto dy = static_cast<float>(
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(xy[k] >> 32) - y));
+    const auto other = static_cast<std::uint32_t>(points[k]);
+    const auto dx = static_cast<float>(static_cast<std::int32_t>((other - x) << 16) >> 16);
+    const auto dy =
+        static_cast<float>(static_cast<std::int32_t>(((other >> 16) - y) << 16) >> 16);
     const std::int32_t mask = -static_cast<std::int32_t>(dx * dx + dy * dy < kUnit2);
-    near += mask & ws[k];
+    near += mask & WeightOf(points[k]);
   }
   return near;
 }
@@ -52,34 +63,27 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 #pragma clang diagnostic pop
 #endif
 
-// The distinct written positions in cell order (row, then column), with their weights and
-// the occupied cells. A map's planets number far fewer than 2^31.
+// The distinct written positions in cell order (row, then column), with the occupied cells.
 struct Grid {
   struct Cell {
     std::int64_t row, col;
     std::uint32_t begin, end;  // its points
     std::int64_t weight;       // its planets
   };
-  std::vector<std::uint64_t> xy;  // per point, see WeightCloserThanOne
-  std::vector<std::int32_t> ws;
+  std::vector<GridPoint> points;
   std::vector<Cell> cells;
   std::int64_t samePosition = 0;
 };
 
-std::uint64_t PackedPoint(std::int64_t x, std::int64_t y) {
-  return static_cast<std::uint32_t>(x) | std::uint64_t{static_cast<std::uint32_t>(y)} << 32;
-}
-
-// Appends the point at `at` (and its weight) to the grid, in cell (row, col). The points
-// are stored in xy[0, at]: `at` never passes the room the caller reads from.
-void AddPoint(Grid& grid, std::size_t at, std::int64_t row, std::int64_t col, std::uint64_t xy,
-              std::int64_t weight) {
+// Puts the point at points[at] (at never passes the place the caller reads from next), in
+// cell (row, col).
+void AddPoint(Grid& grid, std::size_t at, std::int64_t row, std::int64_t col, std::int64_t x,
+              std::int64_t y, std::int64_t weight) {
   const auto index = static_cast<std::uint32_t>(at);
   if (grid.cells.empty() || grid.cells.back().row != row || grid.cells.back().col != col) {
     grid.cells.push_back({row, col, index, index, 0});
   }
-  grid.xy[at] = xy;
-  grid.ws.push_back(static_cast<std::int32_t>(weight));
+  grid.points[at] = PointOf(x, y, weight);
   grid.cells.back().end = index + 1;
   grid.cells.back().weight += weight;
   grid.samePosition += PairsAmong(weight);
@@ -129,6 +133,15 @@ void RadixSort(std::vector<std::uint64_t>& keys, int bits) {
   }
 }
 
+// The number of cells among sorted keys (the bits above colShift tell a cell).
+std::size_t CellCount(const std::vector<std::uint64_t>& keys, int colShift) {
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    cells += i == 0 || (keys[i] >> colShift) != (keys[i - 1] >> colShift);
+  }
+  return cells;
+}
+
 // The grid of a map whose exact positions pack into 64 bits: row, column, then the place
 // in the cell, so that sorted keys are in cell order and equal keys one position.
 Grid PackedGrid(const Map& map, const Packing& p, const std::stop_token& stop) {
@@ -149,22 +162,24 @@ Grid PackedGrid(const Map& map, const Packing& p, const std::stop_token& stop) {
   RadixSort(keys, p.Bits());
   ThrowIfStopped(stop);
   Grid grid;
-  grid.xy = std::move(keys);  // read ahead of where the points are written
+  grid.cells.reserve(CellCount(keys, colShift));
+  grid.points = std::move(keys);  // each key is read before its place is written
   std::size_t out = 0;
   constexpr std::uint64_t kLocalMask = (std::uint64_t{1} << kLocalBits) - 1;
-  for (std::size_t i = 0; i < grid.xy.size();) {
-    const std::uint64_t key = grid.xy[i];
+  const std::uint64_t colMask = (std::uint64_t{1} << p.colBits) - 1;
+  for (std::size_t i = 0; i < grid.points.size();) {
+    const std::uint64_t key = grid.points[i];
     std::size_t j = i + 1;
-    while (j < grid.xy.size() && grid.xy[j] == key) ++j;
+    while (j < grid.points.size() && grid.points[j] == key) ++j;
     const auto row = static_cast<std::int64_t>(key >> rowShift);
-    const auto col = static_cast<std::int64_t>((key >> colShift) & ((std::uint64_t{1} << p.colBits) - 1));
+    const auto col = static_cast<std::int64_t>((key >> colShift) & colMask);
     const std::int64_t x = p.minX + col * kCell + static_cast<std::int64_t>(key & kLocalMask);
     const std::int64_t y =
         p.minY + row * kCell + static_cast<std::int64_t>((key >> kLocalBits) & kLocalMask);
-    AddPoint(grid, out++, row, col, PackedPoint(x, y), static_cast<std::int64_t>(j - i));
+    AddPoint(grid, out++, row, col, x, y, static_cast<std::int64_t>(j - i));
     i = j;
   }
-  grid.xy.resize(out);
+  grid.points.resize(out);
   return grid;
 }
 
@@ -182,16 +197,16 @@ Grid TupleGrid(const Map& map) {
   }
   std::sort(entries.begin(), entries.end());
   Grid grid;
-  grid.xy.resize(entries.size());
+  grid.points.resize(entries.size());
   std::size_t out = 0;
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i + 1;
     while (j < entries.size() && entries[j] == entries[i]) ++j;
     const Entry& e = entries[i];
-    AddPoint(grid, out++, e.row, e.col, PackedPoint(e.x, e.y), static_cast<std::int64_t>(j - i));
+    AddPoint(grid, out++, e.row, e.col, e.x, e.y, static_cast<std::int64_t>(j - i));
     i = j;
   }
-  grid.xy.resize(out);
+  grid.points.resize(out);
   return grid;
 }
 
@@ -271,14 +286,12 @@ class GridSweep {
 
   void Measure(const Grid::Cell& cell) {
     for (std::size_t i = cell.begin; i < cell.end; ++i) {
-      const auto x = static_cast<std::uint32_t>(g_.xy[i]);
-      const auto y = static_cast<std::uint32_t>(g_.xy[i] >> 32);
+      const auto low = static_cast<std::uint32_t>(g_.points[i]);
       std::int64_t near = 0;
       for (const Range& r : ranges_) {
-        near += WeightCloserThanOne(g_.xy.data() + r.from, g_.ws.data() + r.from, r.to - r.from,
-                                    x, y);
+        near += WeightCloserThanOne(g_.points.data() + r.from, r.to - r.from, low);
       }
-      pairs_ += near * g_.ws[i];
+      pairs_ += near * WeightOf(g_.points[i]);
     }
   }
 

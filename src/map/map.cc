@@ -123,57 +123,77 @@ bool SamePlanets(const Map& a, const Map& b) {
   return true;
 }
 
-Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
-               const std::optional<PerRace>& unspaced) {
-  Map map;
-  map.size = size;
-  map.clusterSize = clusterSize;
-  map.unspaced = unspaced;
+namespace {
 
-  // The lines of each owner in list order: the report lists Race001 … Race012, then the
-  // uninhabited.
-  struct Tagged {
-    std::size_t index;
-    std::size_t tagAt;
-  };
+// How often MapFromRun looks at its stop token.
+constexpr std::size_t kStopCheckEvery = 1 << 14;
+
+// A run's planet-list line and where its owner tag begins.
+struct Tagged {
+  std::size_t index;
+  std::size_t tagAt;
+};
+
+// The lines of each owner in list order (element 0: the uninhabited); the lines without a
+// known owner tag are counted in skipped.
+std::array<std::vector<Tagged>, kRaceCount + 1> LinesByOwner(
+    std::span<const std::string> taggedLines, std::int64_t& skipped) {
   std::array<std::vector<Tagged>, kRaceCount + 1> byOwner;
   for (std::size_t i = 0; i < taggedLines.size(); ++i) {
     const std::optional<TagAt> tag = FindOwnerTag(taggedLines[i]);
     if (!tag) {
-      ++map.skippedLines;
+      ++skipped;
       continue;
     }
     byOwner[tag->owner].push_back({i, tag->at});
   }
+  return byOwner;
+}
 
+// Adds the planet of a planet-list line (without its tag); false when it has no name.
+bool AddRunPlanet(Map& map, std::string_view line, int owner, PlanetFields& fields) {
+  if (!ParsePlanetLine(line, &fields)) return false;
+  Planet planet;
+  planet.number = fields.number;
+  planet.x = fields.x;
+  planet.y = fields.y;
+  planet.size = fields.size;
+  planet.resources = fields.resources;
+  planet.kind = KindOfName(fields.name);
+  planet.owner = static_cast<std::uint8_t>(owner);
+  const PlanetLineKind kind =
+      owner == kUninhabitedOwner ? PlanetLineKind::Brief : PlanetLineKind::Full;
+  map.AddPlanet(planet, fields.name, FormatPlanetLine(kind, fields));
+  return true;
+}
+
+}  // namespace
+
+Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
+               const std::optional<PerRace>& unspaced, std::stop_token stop) {
+  Map map;
+  map.size = size;
+  map.clusterSize = clusterSize;
+  map.unspaced = unspaced;
+  const auto byOwner = LinesByOwner(taggedLines, map.skippedLines);
   map.planets.reserve(taggedLines.size());
   std::size_t bytes = 0;
   for (const std::string& line : taggedLines) bytes += line.size();
   map.text.reserve(bytes);
 
+  // The report lists Race001 … Race012, then the uninhabited.
   PlanetFields fields;
+  std::size_t done = 0;
   for (int block = 1; block <= kRaceCount + 1; ++block) {
     const int owner = block <= kRaceCount ? block : kUninhabitedOwner;
-    const PlanetLineKind kind =
-        owner == kUninhabitedOwner ? PlanetLineKind::Brief : PlanetLineKind::Full;
     for (const Tagged& tagged : byOwner[owner]) {
+      if (++done % kStopCheckEvery == 0) ThrowIfStopped(stop);
       const std::string_view line =
           std::string_view(taggedLines[tagged.index]).substr(0, tagged.tagAt);
-      if (!ParsePlanetLine(line, &fields)) {
-        ++map.skippedLines;
-        continue;
-      }
-      Planet planet;
-      planet.number = fields.number;
-      planet.x = fields.x;
-      planet.y = fields.y;
-      planet.size = fields.size;
-      planet.resources = fields.resources;
-      planet.kind = KindOfName(fields.name);
-      planet.owner = static_cast<std::uint8_t>(owner);
-      map.AddPlanet(planet, fields.name, FormatPlanetLine(kind, fields));
+      if (!AddRunPlanet(map, line, owner, fields)) ++map.skippedLines;
     }
   }
+  ThrowIfStopped(stop);
   return map;
 }
 

@@ -121,7 +121,8 @@ bool SamePlanets(const Map& a, const Map& b);
 // Planets are put in report order; each keeps the line the report writes for it (Full for a
 // race, Brief for the uninhabited). A line without a known owner tag, or whose planet line
 // has no name, is skipped and counted in skippedLines.
+// Throws Cancelled when `stop` asks it to stop.
 Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
-               const std::optional<PerRace>& unspaced = std::nullopt);
+               const std::optional<PerRace>& unspaced = std::nullopt, std::stop_token stop = {});
 
 }  // namespace quarnel

@@ -304,6 +304,16 @@ TEST(ReportReaderTest, AFileWithoutPlanetLinesIsRefusedAndBlankLinesReserveLittl
   EXPECT_LE(ParseReport(blank).planets.capacity(), blank.size() / 16 + 1);
 }
 
+TEST(ReportReaderTest, AStoppedTokenStopsTheReaders) {
+  std::stop_source source;
+  source.request_stop();
+  EXPECT_THROW(ParseReportText(Report(kRace1), source.get_token()), Cancelled);
+  const std::vector<std::string> lines = {
+      "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"};
+  EXPECT_THROW(MapFromRun(lines, 300, 25, std::nullopt, source.get_token()), Cancelled);
+  EXPECT_EQ(MapFromRun(lines, 300, 25).planets.size(), 1u);
+}
+
 TEST(ReportReaderTest, AFileThatCannotBeReadIsNamedInTheError) {
   TempDir dir;
   const std::string report = Report(kRace1);

@@ -15,6 +15,7 @@
 #include "report/lines.h"
 #include "testing/scripted_random.h"
 #include "testing/spacing_guard.h"
+#include "testing/test_scale.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -344,8 +345,9 @@ TEST_F(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
       {20, 1e300, -1e300, {1, 1, 1, 1, 1, 1, 5}},  {25, kNan, 10, {1, 2, 1, 2, 3, 2, 20}},
       {33.33, 12.25, -5, {40, 40, 0, 0, 0, 0, 0}}, {20, 20020, 20020, {1, 2, 1, 2, 3, 2, 80}},
   };
+  const std::uint64_t seeds = quarnel::testing::Scaled(5, 1);
   for (const auto& c : cases) {
-    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+    for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
       TextLines lists[2];
       std::int32_t after[2];
       RaceOutcome outcomes[2];

@@ -14,6 +14,7 @@
 #include "report/lines.h"
 #include "testing/scripted_random.h"
 #include "testing/stepped_wrap.h"
+#include "testing/test_scale.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -388,7 +389,8 @@ TEST(PlaceAroundIndexedTest, PlacesAsThePlainScanDoesWithTheSameDraws) {
                                                {c.rc * 0.49, c.rc / 2},
                                                {maxRadius, maxRadius},
                                                {c.rc * 0.8, c.rc * 0.805}};
-    for (int seed = 1; seed <= c.seeds; ++seed, ++seeds) {
+    const int caseSeeds = quarnel::testing::Scaled(c.seeds, (c.seeds + 9) / 10);
+    for (int seed = 1; seed <= caseSeeds; ++seed, ++seeds) {
       SCOPED_TRACE("rc " + std::to_string(c.rc) + " centre " + std::to_string(c.cx) + ", " +
                    std::to_string(c.cy) + " seed " + std::to_string(seed));
       std::mt19937_64 engine(seed);
@@ -431,8 +433,8 @@ TEST(PlaceAroundIndexedTest, PlacesAsThePlainScanDoesWithTheSameDraws) {
       }
     }
   }
-  EXPECT_GE(seeds, 300);
-  EXPECT_GT(attemptsInAll, 1000000);
+  EXPECT_GE(seeds, quarnel::testing::Scaled(300, 30));
+  EXPECT_GT(attemptsInAll, quarnel::testing::Scaled(1000000, 100000));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "mapgen/random.h"
 #include "testing/scripted_random.h"
+#include "testing/test_scale.h"
 
 namespace quarnel {
 namespace {
@@ -41,7 +42,10 @@ TEST(TextOrderTest, SortIsTheStableSortByTextOrder) {
 // lists long enough to be split, with many equal keys and lines equal but for case.
 TEST(TextOrderTest, EveryThreadCountGivesTheOrderOfOne) {
   std::mt19937_64 engine(9);
-  for (const std::size_t size : {std::size_t{8191}, std::size_t{50000}, std::size_t{100003}}) {
+  // One piece, then several, then (in a plain build) one a thread for twelve threads.
+  const std::vector<std::size_t> sizes = quarnel::testing::Scaled<std::vector<std::size_t>>(
+      {8191, 50000, 100003}, {8191, 24577});
+  for (const std::size_t size : sizes) {
     TextLines lines;
     for (std::size_t i = 0; i < size; ++i) {
       const std::string key = std::to_string(engine() % 5000);

@@ -24,6 +24,7 @@
 #include "testing/file_faults.h"
 #include "testing/run_fakes.h"
 #include "testing/temp_dir.h"
+#include "testing/test_scale.h"
 
 namespace quarnel {
 namespace {
@@ -483,8 +484,10 @@ TEST(RunTest, IndexedAndScanningSpacingWriteTheSameReport) {
       // Home worlds only, a negative count.
       {"300", "25", "0.7", {.hw = 3, .dw = 0, .s = 2, .b = 0, .n = -1, .r = 1, .t = 8}},
   };
+  const std::vector<std::uint64_t> seeds =
+      quarnel::testing::Scaled<std::vector<std::uint64_t>>({1, 2}, {1});
   for (const auto& c : cases) {
-    for (std::uint64_t seed : {1, 2}) {
+    for (std::uint64_t seed : seeds) {
       std::string reports[2];
       RunLists lists[2];
       const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};

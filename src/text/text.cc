@@ -102,6 +102,67 @@ std::string RealToShortText(double x, int decimals) {
   return text;
 }
 
+namespace {
+
+// The digits of a number's mantissa, with the decimal exponent of its first significant
+// digit, so that a value out of range can be told apart as too large or too small.
+struct Mantissa {
+  int digits = 0;
+  long long magnitude = 0;  // position of the leading significant digit, 10^(magnitude-1)
+  bool significant = false;
+};
+
+// Reads the mantissa "digits[.digits]" of s from i on, leaving i after it.
+Mantissa ScanMantissa(std::string_view s, std::size_t& i) {
+  Mantissa m;
+  while (i < s.size() && IsDigit(s[i])) {
+    if (m.significant) {
+      ++m.magnitude;
+    } else if (s[i] != '0') {
+      m.significant = true;
+      m.magnitude = 1;
+    }
+    ++m.digits;
+    ++i;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) {
+      if (!m.significant) {
+        if (s[i] != '0') {
+          m.significant = true;
+        } else {
+          --m.magnitude;
+        }
+      }
+      ++m.digits;
+      ++i;
+    }
+  }
+  return m;
+}
+
+// Reads the exponent "e[+-]digits" (or "E...") of s from i on, leaving i after it: 0 when
+// there is none, nullopt when an 'e' has no digits. Its size is kept below about 10^7.
+std::optional<long long> ScanExponent(std::string_view s, std::size_t& i) {
+  if (i == s.size() || (s[i] != 'e' && s[i] != 'E')) return 0;
+  ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  if (i == s.size() || !IsDigit(s[i])) return std::nullopt;
+  long long exponent = 0;
+  while (i < s.size() && IsDigit(s[i])) {
+    if (exponent < 1'000'000) exponent = exponent * 10 + (s[i] - '0');
+    ++i;
+  }
+  return negative ? -exponent : exponent;
+}
+
+}  // namespace
+
 double TextToReal(std::string_view text, double fallback) {
   const std::string_view s = TrimView(text);
   const std::size_t n = s.size();
@@ -109,60 +170,19 @@ double TextToReal(std::string_view text, double fallback) {
   if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
   const std::size_t number_start = n > 0 && s[0] == '+' ? 1 : 0;  // from_chars takes no '+'
 
-  // Mantissa. The decimal exponent of its first significant digit is tracked so that
-  // a value out of range can be told apart as too large or too small.
-  int digits = 0;
-  long long magnitude = 0;  // position of the leading significant digit, 10^(magnitude-1)
-  bool significant = false;
-  while (i < n && IsDigit(s[i])) {
-    if (significant) {
-      ++magnitude;
-    } else if (s[i] != '0') {
-      significant = true;
-      magnitude = 1;
-    }
-    ++digits;
-    ++i;
-  }
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(s[i])) {
-      if (!significant) {
-        if (s[i] != '0') {
-          significant = true;
-        } else {
-          --magnitude;
-        }
-      }
-      ++digits;
-      ++i;
-    }
-  }
-  if (digits == 0) return fallback;
-
-  long long exponent = 0;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool negative_exponent = false;
-    if (i < n && (s[i] == '+' || s[i] == '-')) {
-      negative_exponent = s[i] == '-';
-      ++i;
-    }
-    if (i == n || !IsDigit(s[i])) return fallback;
-    while (i < n && IsDigit(s[i])) {
-      if (exponent < 1'000'000) exponent = exponent * 10 + (s[i] - '0');
-      ++i;
-    }
-    if (negative_exponent) exponent = -exponent;
-  }
-  if (i != n) return fallback;
+  const Mantissa mantissa = ScanMantissa(s, i);
+  if (mantissa.digits == 0) return fallback;
+  const std::optional<long long> exponent = ScanExponent(s, i);
+  if (!exponent || i != n) return fallback;
 
   double value = 0;
   const char* first = s.data() + number_start;
   const char* last = s.data() + n;
   const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    if (significant && magnitude + exponent <= 0) return s[0] == '-' ? -0.0 : 0.0;
+    if (mantissa.significant && mantissa.magnitude + *exponent <= 0) {
+      return s[0] == '-' ? -0.0 : 0.0;
+    }
     return fallback;  // beyond the largest double
   }
   if (ec != std::errc() || ptr != last) return fallback;

@@ -120,6 +120,7 @@ MapPanel::MapPanel(QWidget* parent, PanelDialogs* dialogs, MapWork work)
 }
 
 MapPanel::~MapPanel() {
+  stop_.request_stop();
   worker_.reset();
   saver_.reset();
 }
@@ -150,7 +151,11 @@ void MapPanel::BuildControls() {
     reportRadius_ = radius;
     auto map = map_;
     auto compute = work_.computeFigures;
-    Request([map, compute, radius] { return Result{map, compute(*map, radius), {}, {}}; }, source_);
+    Request(
+        [map, compute, radius](std::stop_token stop) {
+          return Result{map, compute(*map, radius, std::move(stop)), {}, {}};
+        },
+        source_);
   });
 
   edit_ = new EditMode(this, view_, dialogs_, RealFileSystem(), this);
@@ -207,11 +212,11 @@ void MapPanel::ShowRun(RunMap run) {
   auto make = work_.mapFromRun;
   auto compute = work_.computeFigures;
   Request(
-      [run = std::move(run), make, compute] {
+      [run = std::move(run), make, compute](std::stop_token stop) {
         static const TextLines kNone;
-        auto map = std::make_shared<const Map>(
-            make(run.planets ? *run.planets : kNone, run.size, run.clusterSize, run.unspaced));
-        return Result{map, compute(*map, DefaultRadius(*map)), {}, IndexMap(*map)};
+        auto map = std::make_shared<const Map>(make(
+            run.planets ? *run.planets : kNone, run.size, run.clusterSize, run.unspaced, stop));
+        return Result{map, compute(*map, DefaultRadius(*map), stop), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Последний запуск"));
 }
@@ -222,9 +227,9 @@ void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
   pendingReportPath_.clear();
   auto compute = work_.computeFigures;
   Request(
-      [map = std::move(map), compute] {
+      [map = std::move(map), compute](std::stop_token stop) {
         if (!map) return Result{};
-        return Result{map, compute(*map, DefaultRadius(*map)), {}, IndexMap(*map)};
+        return Result{map, compute(*map, DefaultRadius(*map), std::move(stop)), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Последний запуск"));
 }
@@ -237,9 +242,9 @@ void MapPanel::OpenReport(const QString& path) {
   auto compute = work_.computeFigures;
   const double radius = reportRadius_;
   Request(
-      [path = path.toStdString(), read, compute, radius] {
-        auto map = std::make_shared<const Map>(read(path));
-        return Result{map, compute(*map, radius), {}, IndexMap(*map)};
+      [path = path.toStdString(), read, compute, radius](std::stop_token stop) {
+        auto map = std::make_shared<const Map>(read(path, stop));
+        return Result{map, compute(*map, radius, stop), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
 }
@@ -249,9 +254,9 @@ void MapPanel::ShowEdited(std::function<std::shared_ptr<const Map>()> make, doub
   pendingReportPath_ = reportPath_;
   auto compute = work_.computeFigures;
   Request(
-      [make = std::move(make), compute, radius, keepView] {
+      [make = std::move(make), compute, radius, keepView](std::stop_token stop) {
         auto map = make();
-        Result result{map, compute(*map, radius), {}, IndexMap(*map)};
+        Result result{map, compute(*map, radius, std::move(stop)), {}, IndexMap(*map)};
         result.keepView = keepView;
         return result;
       },
@@ -302,17 +307,20 @@ void MapPanel::PictureDone(const ErrorBoxText& error) {
   emit PictureSaved(error.text);
 }
 
-void MapPanel::Request(std::function<Result()> make, QString source) {
+void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString source) {
   const std::uint64_t request = ++requested_;
+  // The older request's work, running or waiting, is of no use any more.
+  stop_.request_stop();
+  stop_ = std::stop_source();
   pendingSource_ = std::move(source);
   status_->setText(QString::fromUtf8("…"));
   status_->setAccessibleDescription(QString::fromUtf8("Карта готовится"));
   // Another R now would be for the map in view, not for the one on its way.
   figures_->RadiusBox()->setEnabled(false);
-  worker_->Hand([this, request, make = std::move(make)] {
+  worker_->Hand([this, request, make = std::move(make), stop = stop_.get_token()] {
     auto result = std::make_shared<Result>();
     try {
-      *result = make();
+      *result = make(stop);
     } catch (...) {
       *result = Result{nullptr, {}, ErrorBoxTextOf(std::current_exception()), {}};
     }

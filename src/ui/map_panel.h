@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -62,18 +63,23 @@ PanelDialogs& DesktopDialogs();
 // The steps that take long on a large map, each run off the window's thread; tests put in
 // slow or failing ones.
 struct MapWork {
+  // Each step stops early (throwing Cancelled) once its stop token asks: the panel asks when
+  // a newer request comes and when it goes.
   // Throws FileError when the file cannot be read.
-  std::function<Map(const std::string& path)> readReport = [](const std::string& path) {
-    return ReadReportFile(path);
-  };
-  std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
-                    const std::optional<PerRace>& unspaced)>
-      mapFromRun = [](const TextLines& lines, double size, double clusterSize,
-                      const std::optional<PerRace>& unspaced) {
-        return MapFromRun(lines, size, clusterSize, unspaced);
+  std::function<Map(const std::string& path, std::stop_token stop)> readReport =
+      [](const std::string& path, std::stop_token stop) {
+        return ReadReportFile(path, RealFileSystem(), kMaxReportBytes, std::move(stop));
       };
-  std::function<MapFigures(const Map& map, double radius)> computeFigures =
-      [](const Map& map, double radius) { return ComputeFigures(map, radius); };
+  std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
+                    const std::optional<PerRace>& unspaced, std::stop_token stop)>
+      mapFromRun = [](const TextLines& lines, double size, double clusterSize,
+                      const std::optional<PerRace>& unspaced, std::stop_token stop) {
+        return MapFromRun(lines, size, clusterSize, unspaced, std::move(stop));
+      };
+  std::function<MapFigures(const Map& map, double radius, std::stop_token stop)> computeFigures =
+      [](const Map& map, double radius, std::stop_token stop) {
+        return ComputeFigures(map, radius, ScoreBy::kValue, std::move(stop));
+      };
 };
 
 // A run's map before it is made: its tagged planet lines (RunLists::planets), the map size and
@@ -160,7 +166,9 @@ class MapPanel : public QWidget {
   struct Result;
   void BuildControls();
   // Hands `make` (run on the panel's thread) over as the newest request.
-  void Request(std::function<Result()> make, QString source);
+  // `make` gets the request's stop token, which asks it to stop once a newer request is
+  // handed over or the panel goes.
+  void Request(std::function<Result(std::stop_token stop)> make, QString source);
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
   void PictureDone(const ErrorBoxText& error);
 
@@ -181,6 +189,7 @@ class MapPanel : public QWidget {
   std::uint64_t requested_ = 0;  // the newest request
   std::uint64_t shown_ = 0;      // the request whose result was last shown
   bool saving_ = false;
+  std::stop_source stop_;  // the newest request's
   std::unique_ptr<MapWorker> worker_;
   std::unique_ptr<MapWorker> saver_;
   QString reportPath_, pendingReportPath_;

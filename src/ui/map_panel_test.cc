@@ -346,7 +346,7 @@ struct GatedFigures {
 
   MapWork Work() {
     MapWork work;
-    work.computeFigures = [this](const Map& map, double radius) {
+    work.computeFigures = [this](const Map& map, double radius, std::stop_token) {
       if (calls++ == 0) {
         thread = std::this_thread::get_id();
         began.set_value();
@@ -384,7 +384,7 @@ TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   GatedFigures gate;
   std::vector<std::string> read;  // on the panel's thread, looked at after it is done
   MapWork work = gate.Work();
-  work.readReport = [&read](const std::string& path) {
+  work.readReport = [&read](const std::string& path, std::stop_token) {
     read.push_back(path);
     return *OneWorldMap(path == "c.rep" ? 30 : 20);
   };
@@ -407,6 +407,54 @@ TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   ASSERT_NE(panel.View()->CurrentMap(), nullptr);
   EXPECT_EQ(panel.View()->CurrentMap()->planets[0].x, 30);
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт c.rep — планет: 2"));
+}
+
+// A computation of the figures that, the first time, runs until it is asked to stop.
+struct StoppableFigures {
+  std::promise<void> began;
+  std::shared_future<void> started = began.get_future().share();
+  std::atomic<int> calls{0};
+  std::atomic<bool> stopped{false};
+
+  MapWork Work() {
+    MapWork work;
+    work.computeFigures = [this](const Map& map, double radius, std::stop_token stop) {
+      if (calls++ == 0) {
+        began.set_value();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stopped = stop.stop_requested();
+        ThrowIfStopped(stop);
+      }
+      return ComputeFigures(map, radius);
+    };
+    return work;
+  }
+};
+
+TEST(MapPanelTest, ANewerRequestAndClosingStopTheWorkInProgress) {
+  FakeDialogs dialogs;
+  {
+    StoppableFigures figures;
+    MapPanel panel(nullptr, &dialogs, figures.Work());
+    panel.ShowRun(OneWorldMap(10));
+    ASSERT_EQ(figures.started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    panel.ShowRun(OneWorldMap(20));
+    ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+    EXPECT_TRUE(figures.stopped);
+    ASSERT_NE(panel.View()->CurrentMap(), nullptr);
+    EXPECT_EQ(panel.View()->CurrentMap()->planets[0].x, 20);
+  }
+  StoppableFigures figures;
+  {
+    MapPanel panel(nullptr, &dialogs, figures.Work());
+    panel.ShowRun(OneWorldMap(10));
+    ASSERT_EQ(figures.started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  }  // the panel goes while the step runs
+  EXPECT_TRUE(figures.stopped);
+  EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST(MapPanelTest, GoesWhileAStepIsRunning) {
