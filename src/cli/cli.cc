@@ -275,7 +275,7 @@ int RunCommand(const std::vector<std::string>& args, Environment& env) {
       return kExitOk;
     }
     if (const auto* refused = std::get_if<UsageError>(&command)) {
-      env.err << refused->line << "\n";
+      env.err << EscapeControls(refused->line) << "\n";
       return kExitUsage;
     }
     if (const auto* generate = std::get_if<GenerateRequest>(&command)) {

@@ -165,7 +165,7 @@ TEST(CliTest, RefusedCommandLinesWriteOneLineAndNothingElse) {
       {{"generate", "--name", "Ωmega"}, "--name: 'Ωmega' has a character that Windows-1251"},
       {{"generate", "--name", "\xff"}, "--name: '\xff' has a character that Windows-1251"},
       {{"generate", "--name", "a\nb"}, "--name: 'a b' has a control character"},
-      {{"generate", "--name", "a\tb"}, "--name: 'a\tb' has a control character"},
+      {{"generate", "--name", "a\tb"}, "--name: 'a\\x09b' has a control character"},
       {{"generate", "--stats=1"}, "stats was given a disallowed flag override"},
       {{"generate", "--store-settings"}, "--store-settings: needs --settings FILE"},
       {{"generate", "--stats", "--out", "-"}, "--stats: cannot be combined with --out -"},
@@ -466,6 +466,12 @@ TEST(CliTest, ControlCharactersOfNamesAndPathsAreEscaped) {
                        SystemReason(ENOENT) + "\n");
   r = RunIn(dir.Folder(), {"generate", "--seed", "1", "--out", "b\x07.rep"});
   EXPECT_EQ(r.out, "Ok. -> " + dir.Folder() + "b\\x07.rep\nSeed: 1\n");
+
+  // A refused command line echoes what was typed.
+  r = RunIn(dir.Folder(), {"generate", "--\x1b[2J"});
+  EXPECT_EQ(r.exit, kExitUsage);
+  EXPECT_NE(r.err.find("--\\x1B[2J"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 
   // A planet's name in the figures, as text and as CSV.
   WriteBytes(dir.Path("odd.rep"),

@@ -242,7 +242,7 @@ int ApplySteps(const EditRequest& request, MapEditor& editor, RandomSource& rand
     try {
       Apply(editor, step, random);
     } catch (const EditError& e) {
-      env.err << "edit: " << step.typed << ": " << e.what() << "\n";
+      env.err << EscapeControls("edit: " + step.typed + ": " + e.what()) << "\n";
       return kExitUsage;
     }
   }
@@ -260,10 +260,11 @@ int Edit(const EditRequest& request, Environment& env) {
   }
   const EditableReport& edited = editor.Report();
   if (edited.unreadLines > 0) {
-    env.err << edited.unreadLines << " lines of " << path << " could not be read and are left out\n";
+    env.err << edited.unreadLines << " lines of " << EscapeControls(path)
+            << " could not be read and are left out\n";
   }
   for (const std::string& line : WarningTexts(CheckMap(edited, request.radius))) {
-    env.err << "warning: " << line << "\n";
+    env.err << "warning: " << EscapeControls(line) << "\n";
   }
   const TextLines report = WriteEditableReport(edited, SaveOptions{.renumber = request.renumber});
   const bool drew = std::any_of(request.steps.begin(), request.steps.end(),
@@ -281,7 +282,7 @@ int Edit(const EditRequest& request, Environment& env) {
   }
   const std::string target = request.out ? Absolute(env, *request.out) : EditedReportPath(path);
   SaveReport(target, report, env.files);
-  env.out << "Ok. -> " << target << "\n";
+  env.out << EscapeControls("Ok. -> " + target) << "\n";
   if (drew) env.out << "Seed: " << seed << "\n";
   return kExitOk;
 }
@@ -300,7 +301,7 @@ int RunEdit(const std::vector<std::string>& args, Environment& env) {
     return kExitOk;
   }
   if (const auto* refused = std::get_if<EditRefused>(&parsed)) {
-    env.err << refused->line << "\n";
+    env.err << EscapeControls(refused->line) << "\n";
     return kExitUsage;
   }
   try {
