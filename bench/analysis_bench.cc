@@ -176,11 +176,12 @@ int Main(int argc, char** argv) {
   for (const Case& c : kCases) {
     if (!only.empty() && only != c.name) continue;
     const TextLines planets = MakePlanetList(c, 20240611);
-    SaveReport(path, MakeReport(c, planets));
+    SaveReport(path, MakeReport(c, planets), RealFileSystem());
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 
     Map read;
-    const double readSeconds = BestSeconds(repeat, [&] { read = ReadReportFile(path); });
+    const double readSeconds =
+        BestSeconds(repeat, [&] { read = ReadReportFile(path, RealFileSystem()); });
     Map fromRun;
     const double runSeconds =
         BestSeconds(repeat, [&] { fromRun = MapFromRun(planets, c.size, c.rc); });

@@ -297,7 +297,7 @@ int ChildSteps(const std::string& folder) {
   const PackedLines report = AssembleReport(settings, map, oneThread);
   const double reportSeconds = lap();
   const double wallStart = WallSeconds();
-  SaveReport(folder + "bench.rep", report);
+  SaveReport(folder + "bench.rep", report, RealFileSystem());
   const double saveWall = WallSeconds() - wallStart;
   std::printf("%.4f %.4f %.4f %.4f %.4f\n", keySeconds, sortSeconds, numberSeconds, reportSeconds,
               saveWall);

@@ -76,8 +76,8 @@ int Main(int argc, char** argv) {
     const double zoomed = BestSeconds(repeat, [&] { view.RenderImage(); });
     view.FitMap();
     const double tooltip = BestSeconds(repeat, [&] { view.PlanetAt(view.ToPixel(92.5, 57.5)); });
-    const double savePng = BestSeconds(repeat, [&] { SaveViewPng(view, png); });
-    const double saveSvg = BestSeconds(repeat, [&] { SaveViewSvg(view, svg); });
+    const double savePng = BestSeconds(repeat, [&] { SaveViewPng(view, png, RealFileSystem()); });
+    const double saveSvg = BestSeconds(repeat, [&] { SaveViewSvg(view, svg, RealFileSystem()); });
     std::printf("%-10zu %12.1f %12.1f %12.1f %12.3f %12.1f %12.1f\n", map->planets.size(),
                 show * 1e3, full * 1e3, zoomed * 1e3, tooltip * 1e3, savePng * 1e3,
                 saveSvg * 1e3);

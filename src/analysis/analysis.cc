@@ -1,6 +1,7 @@
 #include "analysis/analysis.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <map>
 #include <string>
@@ -417,14 +418,11 @@ MapFigures ComputeFigures(const Map& map, double radius, ScoreBy by, std::stop_t
   }
   const std::vector<Home> placed = HomesOf(map, figures);
   MeasureHomes(placed, figures);
-  MeasureUninhabited(map, placed, radius, figures, stop);
-  for (const FigureInfo& info : kFigures) {
-    const FigureSpread spread = SpreadOver(figures, info.figure);
-    if (spread.races > 0) figures.spreads.push_back(spread);
-  }
-  figures.scoreBy = by;
-  figures.balanceScore = BalanceScore(figures, by);
-
+  // The planets around the homes on a thread of their own, meanwhile the names and pairs
+  // (each part writes only its own fields).
+  std::future<void> around = std::async(std::launch::async, [&] {
+    MeasureUninhabited(map, placed, radius, figures, stop);
+  });
   CountMapWide(map, figures.mapWide);
   // The names first: memory the pairs let go of is then not in the way of the names' room.
   figures.mapWide.repeatedNames = CountRepeatedNames(map);
@@ -432,6 +430,14 @@ MapFigures ComputeFigures(const Map& map, double radius, ScoreBy by, std::stop_t
   const PairCounts pairs = CountPairs(map, stop);
   figures.mapWide.closePairs = pairs.closer;
   figures.mapWide.samePositionPairs = pairs.samePosition;
+  around.get();
+
+  for (const FigureInfo& info : kFigures) {
+    const FigureSpread spread = SpreadOver(figures, info.figure);
+    if (spread.races > 0) figures.spreads.push_back(spread);
+  }
+  figures.scoreBy = by;
+  figures.balanceScore = BalanceScore(figures, by);
   return figures;
 }
 

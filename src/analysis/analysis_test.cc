@@ -464,6 +464,20 @@ TEST(AnalysisTest, PairCountsCompareWrittenPositionsExactly) {
   }
 }
 
+// Enough cells for the grid to be swept by several threads: rows 2 apart of points 0.5
+// apart, each point closer than 1 to its neighbours in the row only.
+TEST(AnalysisTest, PairCountsOfALargeRegularMap) {
+  Map map;
+  const int rows = 200, columns = 250;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) AddPlanet(map, 0, "T-1", 0.5 * c, 2.0 * r);
+  }
+  AddPlanet(map, 0, "T-1", 0.5, 2.0);  // a second planet at a point of the second row
+  const PairCounts counts = CountPairs(map);
+  EXPECT_EQ(counts.closer, rows * (columns - 1) + 3);
+  EXPECT_EQ(counts.samePosition, 1);
+}
+
 // The grid's pair counts against every pair, on random maps from sparse to crowded, with
 // shared positions, half hundredths and far-off planets.
 TEST(AnalysisTest, GridPairCountsMatchEveryPair) {

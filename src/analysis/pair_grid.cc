@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,7 @@ constexpr std::int64_t kReach = 3;  // the farthest cells that can hold a pair
 constexpr float kUnit2 = 10000.0f;  // 1² in hundredths²
 constexpr std::size_t kStopCheckEvery = 1 << 12;
 constexpr int kLocalBits = 6;  // a position in its cell, 0 .. 33, per coordinate
+constexpr std::size_t kMostThreads = 8;
 
 std::int64_t PairsAmong(std::int64_t n) { return n * (n - 1) / 2; }
 
@@ -216,8 +219,9 @@ class GridSweep {
  public:
   explicit GridSweep(const Grid& grid) : g_(grid) {}
 
-  std::int64_t Count(const std::stop_token& stop) {
-    for (std::size_t rowBegin = 0; rowBegin < g_.cells.size();) {
+  // The pairs whose first planet lies in cells [from, to), both at the start of a row.
+  std::int64_t Count(std::size_t from, std::size_t to, const std::stop_token& stop) {
+    for (std::size_t rowBegin = from; rowBegin < to;) {
       const std::size_t rowEnd = RowEnd(rowBegin);
       FindRowsBelow(rowEnd, g_.cells[rowBegin].row);
       for (std::size_t c = rowBegin; c < rowEnd; ++c) {
@@ -301,6 +305,32 @@ class GridSweep {
   std::int64_t pairs_ = 0;
 };
 
+// The grid's pairs closer than 1, its rows shared out among a few threads (each sweep only
+// reads the grid). The sum of whole numbers is the same in any order.
+std::int64_t SweepInParallel(const Grid& grid, const std::stop_token& stop) {
+  constexpr std::size_t kCellsPerThread = 1 << 14;
+  const std::size_t threads = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads), 1,
+      std::max<std::size_t>(grid.cells.size() / kCellsPerThread, 1));
+  // Each share starts at the first cell of a row.
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t t = 1; t < threads; ++t) {
+    std::size_t at = std::max(grid.cells.size() * t / threads, starts.back());
+    while (at < grid.cells.size() && at > 0 && grid.cells[at].row == grid.cells[at - 1].row) ++at;
+    starts.push_back(at);
+  }
+  starts.push_back(grid.cells.size());
+  std::vector<std::future<std::int64_t>> shares;
+  for (std::size_t t = 1; t < threads; ++t) {
+    shares.push_back(std::async(std::launch::async, [&grid, &starts, &stop, t] {
+      return GridSweep(grid).Count(starts[t], starts[t + 1], stop);
+    }));
+  }
+  std::int64_t pairs = GridSweep(grid).Count(starts[0], starts[1], stop);
+  for (auto& share : shares) pairs += share.get();
+  return pairs;
+}
+
 }  // namespace
 
 LatticePairs CountLatticePairs(const Map& map, const std::stop_token& stop) {
@@ -308,7 +338,7 @@ LatticePairs CountLatticePairs(const Map& map, const std::stop_token& stop) {
   if (packing.points == 0) return {};
   const Grid grid = packing.Bits() <= 64 ? PackedGrid(map, packing, stop) : TupleGrid(map);
   ThrowIfStopped(stop);
-  return {GridSweep(grid).Count(stop), grid.samePosition};
+  return {SweepInParallel(grid, stop), grid.samePosition};
 }
 
 }  // namespace quarnel

@@ -24,7 +24,7 @@ struct Environment {
   // A fresh run seed, for a generate without --seed.
   std::function<std::uint64_t()> freshSeed;
   // Every file the command reads or writes goes through it.
-  FileSystem& files = RealFileSystem();
+  FileSystem& files;
   // Standard input, which `stats -` reads; none (an empty input) when null.
   std::istream* in = nullptr;
 };

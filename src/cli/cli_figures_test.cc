@@ -238,7 +238,8 @@ TEST(CliTest, StatsOfAGeneratedReportAreTheRunsFigures) {
     SCOPED_TRACE(format);
     std::istringstream in(ReadBytes(dir.Path("m.rep")));
     std::ostringstream out, err;
-    Environment env{out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }};
+    Environment env{
+        out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }, RealFileSystem()};
     env.in = &in;
     ASSERT_EQ(RunCommandLine({"stats", "-", "--radius", "30", "--format", format}, env), 0)
         << err.str();
@@ -315,7 +316,8 @@ TEST(CliTest, StatsRefusesAFileWithoutPlanetLines) {
   TempDir dir;
   std::istringstream in("");
   std::ostringstream out, err;
-  Environment env{out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }};
+  Environment env{
+      out, err, dir.Folder(), false, [] { return testing::kFreshSeed; }, RealFileSystem()};
   env.in = &in;
   EXPECT_EQ(RunCommandLine({"stats", "-"}, env), kExitFileError);
   EXPECT_EQ(err.str(), "no planet lines in standard input\n");

@@ -295,7 +295,7 @@ TEST(CliTest, SettingsFileIsReadAndWrittenOnlyWhenAsked) {
                            "--seed", "3", "--trash", "1", "--out", "b.rep"});
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_TRUE(ReadBytes(dir.Path("b.rep")) == ReadBytes(dir.Path("a.rep")));
-  const Settings stored = LoadSettingsFile(dir.Path("game.ini"));
+  const Settings stored = LoadSettingsFile(dir.Path("game.ini"), RealFileSystem());
   EXPECT_EQ(stored.SizeMap, 500);
   EXPECT_EQ(stored.Rc, 30.46);
   EXPECT_EQ(stored.CountT, 1);
@@ -308,7 +308,7 @@ TEST(CliTest, SettingsFileIsReadAndWrittenOnlyWhenAsked) {
   EXPECT_EQ(dir.Listing(), "a.rep\nb.rep\ngame.ini\n");
   r = RunIn(dir.Folder(), {"generate", "--settings", "new.ini", "--store-settings"});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(LoadSettingsFile(dir.Path("new.ini")).NameGame, "Kesmor1");
+  EXPECT_EQ(LoadSettingsFile(dir.Path("new.ini"), RealFileSystem()).NameGame, "Kesmor1");
 }
 
 TEST(CliTest, OutDashWritesTheReportToStdoutAndTheSeedToStderr) {
@@ -326,7 +326,7 @@ TEST(CliTest, StdoutThatFailsIsAStreamWriteError) {
   TempDir dir;
   std::ostringstream out, err;
   out.setstate(std::ios::badbit);
-  Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
+  Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }, RealFileSystem()};
   EXPECT_EQ(RunCommandLine({"generate", "--out", "-"}, env), kExitFileError);
   EXPECT_EQ(err.str(), "Stream write error: standard output\n");
 }
@@ -361,7 +361,7 @@ TEST(CliTest, OutputLostWhenFlushedFailsEveryCommand) {
     FullDiskBuffer full;
     std::ostream out(&full);
     std::ostringstream err;
-    Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }};
+    Environment env{out, err, dir.Folder(), false, [] { return kFreshSeed; }, RealFileSystem()};
     EXPECT_EQ(RunCommandLine(args, env), kExitFileError);
     EXPECT_NE(err.str(), "");
   }

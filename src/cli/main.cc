@@ -23,8 +23,9 @@ std::string WorkingFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quarnel::cli::Environment env{std::cout, std::cerr, WorkingFolder(), ::isatty(STDERR_FILENO) == 1,
-                                quarnel::FreshSeed};
-  env.in = &std::cin;
+  quarnel::cli::Environment env{std::cout,          std::cerr,
+                                WorkingFolder(),    ::isatty(STDERR_FILENO) == 1,
+                                quarnel::FreshSeed, quarnel::RealFileSystem(),
+                                &std::cin};
   return quarnel::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), env);
 }

@@ -164,8 +164,7 @@ FileSystem& RealFileSystem();
 
 // files.Read(path, limit): the content of a regular file of at most limit bytes; throws
 // FileError kCannotRead.
-std::string ReadFile(const std::string& path, std::uint64_t limit,
-                     FileSystem& files = RealFileSystem());
+std::string ReadFile(const std::string& path, std::uint64_t limit, FileSystem& files);
 
 // ReadFile, or nullopt when that fails: for readers to which a file that cannot be read is
 // an absent one (the settings file). `failure`, when set, receives the FileError.
@@ -190,14 +189,13 @@ class FileSink {
 // the old file (if any) is untouched and no temporary file is left. The new file keeps the
 // old file's permission bits; stale temporaries of the folder are removed first.
 bool ReplaceFile(const std::string& path, const std::function<void(FileSink&)>& produce,
-                 FileSystem& files = RealFileSystem());
+                 FileSystem& files);
 
 // ReplaceFile with a ready content.
-void ReplaceFile(const std::string& path, std::string_view content,
-                 FileSystem& files = RealFileSystem());
+void ReplaceFile(const std::string& path, std::string_view content, FileSystem& files);
 
 // files.RemoveStaleTemporaries(folder): for the program folder at start-up.
-int RemoveStaleTemporaries(const std::string& folder, FileSystem& files = RealFileSystem());
+int RemoveStaleTemporaries(const std::string& folder, FileSystem& files);
 
 // The folder (ending in "/") where the program keeps one kind of its files: its own folder
 // when that is writable (a portable copy, the build folder); otherwise userFolder, the
@@ -205,7 +203,7 @@ int RemoveStaleTemporaries(const std::string& folder, FileSystem& files = RealFi
 // it cannot be written, writing there fails and names the file that was really tried); the
 // program folder when there is no user folder. Both folders end in "/".
 std::string ChooseFolder(const std::string& programFolder, const std::string& userFolder,
-                         FileSystem& files = RealFileSystem());
+                         FileSystem& files);
 
 // The folder that holds the running program (from /proc/self/exe, links resolved), with a
 // trailing "/"; "./" when it cannot be found.

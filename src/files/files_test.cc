@@ -40,9 +40,9 @@ constexpr std::chrono::seconds kChildLimit{20};
 TEST(ReplaceFileTest, CreatesAndReplacesLeavingNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir.Path("a.txt");
-  ReplaceFile(path, "first");
+  ReplaceFile(path, "first", RealFileSystem());
   EXPECT_EQ(ReadBytes(path), "first");
-  ReplaceFile(path, std::string(200000, 'x'));
+  ReplaceFile(path, std::string(200000, 'x'), RealFileSystem());
   EXPECT_EQ(ReadBytes(path), std::string(200000, 'x'));
   EXPECT_EQ(dir.Listing(), "a.txt\n");
 }
@@ -51,15 +51,18 @@ TEST(ReplaceFileTest, StreamedWritesArriveInOrder) {
   TempDir dir;
   const std::string path = dir.Path("s.txt");
   std::string expected;
-  ASSERT_TRUE(ReplaceFile(path, [&](FileSink& sink) {
-    for (int i = 0; i < 20000; ++i) {
-      const std::string piece = std::to_string(i) + "\r\n";
-      expected += piece;
-      sink.Write(piece);
-    }
-    sink.Write(std::string(100000, 'z'));
-    expected += std::string(100000, 'z');
-  }));
+  ASSERT_TRUE(ReplaceFile(
+      path,
+      [&](FileSink& sink) {
+        for (int i = 0; i < 20000; ++i) {
+          const std::string piece = std::to_string(i) + "\r\n";
+          expected += piece;
+          sink.Write(piece);
+        }
+        sink.Write(std::string(100000, 'z'));
+        expected += std::string(100000, 'z');
+      },
+      RealFileSystem()));
   EXPECT_EQ(ReadBytes(path), expected);
 }
 
@@ -69,11 +72,15 @@ TEST(ReplaceFileTest, AbandonedContentKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.Path("f.txt");
     WriteBytes(path, "old");
-    EXPECT_FALSE(ReplaceFile(path, [before](FileSink& sink) {
-      sink.Write(std::string(before, 'n'));
-      sink.Abandon();
-      sink.Write("after");
-    })) << before;
+    EXPECT_FALSE(ReplaceFile(
+        path,
+        [before](FileSink& sink) {
+          sink.Write(std::string(before, 'n'));
+          sink.Abandon();
+          sink.Write("after");
+        },
+        RealFileSystem()))
+        << before;
     EXPECT_EQ(ReadBytes(path), "old") << before;
     EXPECT_EQ(dir.Listing(), "f.txt\n") << before;
   }
@@ -163,7 +170,7 @@ TEST(ReplaceFileTest, EachRefusalNamesThePathAndTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(FailureOf([&] { ReplaceFile(c.path, "new"); }),
+    EXPECT_EQ(FailureOf([&] { ReplaceFile(c.path, "new", RealFileSystem()); }),
               "Cannot create file " + WithoutNul(c.path) + " | " + c.reason);
     EXPECT_EQ(dir.Listing(), before);
   }
@@ -175,14 +182,14 @@ TEST(ReplaceFileTest, KeepsPermissionBitsAndWritesThroughLinks) {
   const std::string path = dir.Path("p.txt");
   WriteBytes(path, "x");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  ReplaceFile(path, "y");
+  ReplaceFile(path, "y", RealFileSystem());
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
   const std::string link = dir.Path("link.txt");
   ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
-  ReplaceFile(link, "via link");
+  ReplaceFile(link, "via link", RealFileSystem());
   EXPECT_EQ(ReadBytes(path), "via link");
   struct stat lst {};
   ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
@@ -233,7 +240,7 @@ TEST(ReplaceFileTest, LinkTheKernelWillNotOpenForWritingIsNotFollowed) {
   ASSERT_EQ(::symlink(program.c_str(), link.c_str()), 0);
   const std::string before = ReadBytes(program);
 
-  EXPECT_EQ(FailureOf([&] { ReplaceFile(link, "report"); }),
+  EXPECT_EQ(FailureOf([&] { ReplaceFile(link, "report", RealFileSystem()); }),
             "Cannot create file " + link + " | " + SystemReason(ETXTBSY));
   EXPECT_EQ(ReadBytes(program), before);
   EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nprogram\n");
@@ -256,7 +263,7 @@ TEST(ReplaceFileTest, OtherUsersLinkInAStickyFolderIsRefusedWhereTheKernelProtec
   ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
   ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
 
-  EXPECT_EQ(FailureOf([&] { ReplaceFile(link, "report"); }),
+  EXPECT_EQ(FailureOf([&] { ReplaceFile(link, "report", RealFileSystem()); }),
             "Cannot create file " + link + " | " + SystemReason(EACCES));
   EXPECT_EQ(ReadBytes(victim), "root's own");
 }
@@ -328,12 +335,13 @@ TEST(ReplaceFileTest, EveryNameTheFileSystemTakesCanBeReplaced) {
     SCOPED_TRACE("name of " + std::to_string(c.length) + " bytes");
     TempDir dir;
     const std::string name(c.length, 'n');
-    const std::string failure = FailureOf([&] { ReplaceFile(dir.Path(name), "first"); });
+    const std::string failure =
+        FailureOf([&] { ReplaceFile(dir.Path(name), "first", RealFileSystem()); });
     EXPECT_EQ(failure, c.taken ? ""
                                : "Cannot create file " + dir.Path(name) + " | " +
                                      SystemReason(ENAMETOOLONG));
     if (c.taken) {
-      ReplaceFile(dir.Path(name), "second");
+      ReplaceFile(dir.Path(name), "second", RealFileSystem());
       EXPECT_EQ(ReadBytes(dir.Path(name)), "second");
       EXPECT_EQ(dir.Listing(), name + "\n");
     } else {
@@ -391,16 +399,16 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyOurUnlockedFilesOfThisUser) {
   HeldLock lock(dir.Path(".qtmp.Locked"));
   ASSERT_TRUE(lock.locked());
 
-  EXPECT_EQ(RemoveStaleTemporaries(dir.Folder()), 2);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Folder(), RealFileSystem()), 2);
   EXPECT_EQ(dir.Listing(), kept);
   EXPECT_EQ(ReadBytes(dir.Path("target")), "kept");
   EXPECT_EQ(ReadBytes(dir.Path(".qtmp.Locked")), "a save in progress");
 
   // Each save cleans its folder first, and keeps what is locked.
   WriteBytes(dir.Path(".qtmp.Stale3"), "");
-  ReplaceFile(dir.Path("written"), "saved");
+  ReplaceFile(dir.Path("written"), "saved", RealFileSystem());
   EXPECT_EQ(dir.Listing(), kept + "written\n");
-  EXPECT_EQ(RemoveStaleTemporaries(dir.Path("missing")), 0);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Path("missing"), RealFileSystem()), 0);
 }
 
 TEST(RemoveStaleTemporariesTest, SaveOfAnotherProcessIsKeptUntilItIsKilled) {
@@ -408,11 +416,14 @@ TEST(RemoveStaleTemporariesTest, SaveOfAnotherProcessIsKeptUntilItIsKilled) {
   WriteBytes(dir.Path("Kesmor1.rep"), "older report");
   // A second instance whose save stops half way, as if it were stuck or killed there.
   ChildProcess save([&](const std::function<void()>& ready) {
-    ReplaceFile(dir.Path("Kesmor1.rep"), [&](FileSink& sink) {
-      sink.Write(std::string(100000, 'r'));
-      ready();
-      ::pause();
-    });
+    ReplaceFile(
+        dir.Path("Kesmor1.rep"),
+        [&](FileSink& sink) {
+          sink.Write(std::string(100000, 'r'));
+          ready();
+          ::pause();
+        },
+        RealFileSystem());
     return std::string("save ended");
   });
   ASSERT_TRUE(save.WaitReady(kChildLimit));
@@ -420,13 +431,13 @@ TEST(RemoveStaleTemporariesTest, SaveOfAnotherProcessIsKeptUntilItIsKilled) {
   ASSERT_TRUE(during.starts_with(".qtmp.")) << during;
 
   // Neither a start-up clean-up nor this process's own save takes its file.
-  EXPECT_EQ(RemoveStaleTemporaries(dir.Folder()), 0);
-  ReplaceFile(dir.Path("Quarnel.ini"), "[Tavi-10]\r\n");
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Folder(), RealFileSystem()), 0);
+  ReplaceFile(dir.Path("Quarnel.ini"), "[Tavi-10]\r\n", RealFileSystem());
   EXPECT_EQ(dir.Listing(), during + "Quarnel.ini\n");
 
   save.Kill();  // kill -9 in the middle of the save
   EXPECT_EQ(dir.Listing(), during + "Quarnel.ini\n");
-  EXPECT_EQ(RemoveStaleTemporaries(dir.Folder()), 1);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Folder(), RealFileSystem()), 1);
   EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");
   EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), "older report");
 }
@@ -488,13 +499,13 @@ TEST(ChooseFolderTest, ProgramFolderWhenWritableElseTheUsers) {
     }
     EXPECT_EQ(RealFileSystem().FolderWritable(program), !c.programReadOnly);
 
-    const std::string chosen = ChooseFolder(program, user);
+    const std::string chosen = ChooseFolder(program, user, RealFileSystem());
     EXPECT_EQ(chosen, c.expected == kProgram ? program : user);
     // The user's folder is made only when it is used, and where it can be.
     EXPECT_EQ(std::filesystem::is_directory(user),
               c.userFolderExists || (c.expected == kUser && !c.homeReadOnly));
     EXPECT_EQ(RealFileSystem().FolderWritable(chosen), !(c.programReadOnly && c.homeReadOnly));
-    EXPECT_EQ(ChooseFolder(program, ""), program);
+    EXPECT_EQ(ChooseFolder(program, "", RealFileSystem()), program);
   }
 }
 

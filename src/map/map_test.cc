@@ -133,7 +133,7 @@ TEST(MapTest, ReportOfARunReadsBackToTheRunsMap) {
     const RunLists lists = Button2Run(fields, {dir.Folder(), dir.Folder()}, RealFileSystem()).lists;
 
     const Map fromRun = MapFromRun(lists.planets, TextToReal(c.size, 0), TextToReal(c.rc, 0));
-    const Map read = ReadReportFile(dir.Path("Trip.rep"));
+    const Map read = ReadReportFile(dir.Path("Trip.rep"), RealFileSystem());
     EXPECT_EQ(fromRun.skippedLines, 0);
     EXPECT_EQ(read.skippedLines, 0);
     EXPECT_EQ(read.declaredPlanets, static_cast<std::int64_t>(lists.planets.size()));
@@ -291,7 +291,7 @@ TEST(ReportReaderTest, AFileWithoutPlanetLinesIsRefusedAndBlankLinesReserveLittl
     EXPECT_THROW(
         {
           try {
-            ReadReportFile(dir.Path("none.rep"));
+            ReadReportFile(dir.Path("none.rep"), RealFileSystem());
           } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), "no planet lines in " + dir.Path("none.rep"));
             throw;
@@ -340,7 +340,7 @@ TEST(ReportReaderTest, AFileThatCannotBeReadIsNamedInTheError) {
     EXPECT_EQ(testing::FailureOf([&] { ReadReportFile(c.path, RealFileSystem(), c.limit); }),
               "Cannot read " + c.path + " | " + c.reason);
   }
-  EXPECT_EQ(ReadReportFile(dir.Path("ok.rep")).planets.size(), 1u);
+  EXPECT_EQ(ReadReportFile(dir.Path("ok.rep"), RealFileSystem()).planets.size(), 1u);
   EXPECT_EQ(ReadReportFile(dir.Path("large.rep"), RealFileSystem(), report.size()).planets.size(),
             1u);
 }

@@ -49,7 +49,7 @@ inline constexpr std::uint64_t kMaxReportBytes = std::uint64_t{256} << 20;
 // unreadable (the reason says which); Error "no planet lines in <path>" when it holds no
 // planet (RefuseMapWithoutPlanets); Error "not enough memory to read <path>" when its map
 // does not fit in memory; Cancelled when `stop` asks it to stop.
-Map ReadReportFile(const std::string& path, FileSystem& files = RealFileSystem(),
+Map ReadReportFile(const std::string& path, FileSystem& files,
                    std::uint64_t limit = kMaxReportBytes, std::stop_token stop = {});
 
 }  // namespace quarnel

@@ -111,9 +111,9 @@ std::string ReportPath(const std::string& reportFolder, std::string_view gameNam
 // kCannotCreate or kWriteFailed; an older file then stays as it was.
 // Returns false, having written nothing (an older file stays, no temporary file is left),
 // when *cancel becomes true while the lines are written.
-bool SaveReport(const std::string& path, const PackedLines& report,
-                FileSystem& files = RealFileSystem(), const std::atomic<bool>* cancel = nullptr);
-bool SaveReport(const std::string& path, const TextLines& report,
-                FileSystem& files = RealFileSystem(), const std::atomic<bool>* cancel = nullptr);
+bool SaveReport(const std::string& path, const PackedLines& report, FileSystem& files,
+                const std::atomic<bool>* cancel = nullptr);
+bool SaveReport(const std::string& path, const TextLines& report, FileSystem& files,
+                const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarnel

@@ -21,15 +21,15 @@ inline constexpr std::size_t kMaxIniValueBytes = 2047;
 // `fallback` when the file, section or key is absent. Section and key match in any case. A
 // path that is no regular file of at most kMaxIniFileBytes reads as an absent file.
 std::string IniReadText(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view fallback, FileSystem& files = RealFileSystem());
+                        std::string_view fallback, FileSystem& files);
 
 // The value read with the grammar of TextToReal; fallback when absent, empty or not a number.
 double IniReadReal(const std::string& path, std::string_view section, std::string_view key,
-                   double fallback, FileSystem& files = RealFileSystem());
+                   double fallback, FileSystem& files);
 
 // The value read as a 32-bit decimal integer; fallback when absent, empty or invalid.
 std::int32_t IniReadInt(const std::string& path, std::string_view section, std::string_view key,
-                        std::int32_t fallback, FileSystem& files = RealFileSystem());
+                        std::int32_t fallback, FileSystem& files);
 
 // The content of an INI file after the key is set to value (trimmed of blanks; line breaks
 // become spaces), replaced in place or added at the end of its section, the section added
@@ -44,7 +44,7 @@ std::string IniApplyWrite(std::string_view content, std::string_view section, st
 // read as an INI file (no regular file, or larger than kMaxIniFileBytes), or when the new
 // file would be larger than kMaxIniFileBytes; the old file then stays.
 void IniWriteText(const std::string& path, std::string_view section, std::string_view key,
-                  std::string_view value, FileSystem& files = RealFileSystem());
+                  std::string_view value, FileSystem& files);
 
 // The text IniReadText gives back for a key after IniWriteText wrote `value` to it: without
 // line breaks (spaces instead), blanks around it, and anything past the bytes a read takes.
@@ -62,10 +62,10 @@ struct IniWrite {
 // also when any of the writes would take the file past kMaxIniFileBytes; then nothing is
 // written and the file stays byte for byte as it was.
 void IniWriteTexts(const std::string& path, std::string_view section,
-                   std::span<const IniWrite> writes, FileSystem& files = RealFileSystem());
+                   std::span<const IniWrite> writes, FileSystem& files);
 
 // IniWriteText of the decimal text of value.
 void IniWriteInt(const std::string& path, std::string_view section, std::string_view key,
-                 std::int32_t value, FileSystem& files = RealFileSystem());
+                 std::int32_t value, FileSystem& files);
 
 }  // namespace quarnel

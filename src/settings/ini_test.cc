@@ -84,30 +84,31 @@ TEST(IniReadTextTest, FindsValuesInEveryUsualLayout) {
     TempDir dir;
     const std::string path = dir.Path("t.ini");
     WriteBytes(path, c.content);
-    EXPECT_EQ(IniReadText(path, c.section, c.key, "dflt"), c.expected) << Visible(c.content);
+    EXPECT_EQ(IniReadText(path, c.section, c.key, "dflt", RealFileSystem()), c.expected)
+        << Visible(c.content);
   }
 }
 
 TEST(IniReadTextTest, MissingFileOrFolderGivesTheDefaultTrimmed) {
   TempDir dir;
-  EXPECT_EQ(IniReadText(dir.Path("none.ini"), "S", "k", " dflt "), "dflt");
-  EXPECT_EQ(IniReadText(dir.Folder(), "S", "k", "dflt"), "dflt");
+  EXPECT_EQ(IniReadText(dir.Path("none.ini"), "S", "k", " dflt ", RealFileSystem()), "dflt");
+  EXPECT_EQ(IniReadText(dir.Folder(), "S", "k", "dflt", RealFileSystem()), "dflt");
 }
 
 TEST(IniReadNumberTest, AbsentEmptyAndInvalidGiveTheDefault) {
   TempDir dir;
   const std::string path = dir.Path("n.ini");
   WriteBytes(path, "[S]\r\ni=-42\r\nr= 2.5 \r\ne=\r\nbad=4x\r\nbig=2147483648\r\n");
-  EXPECT_EQ(IniReadInt(path, "S", "i", 7), -42);
-  EXPECT_EQ(IniReadReal(path, "S", "i", 7.0), -42.0);
-  EXPECT_EQ(IniReadReal(path, "S", "r", 7.0), 2.5);
-  EXPECT_EQ(IniReadInt(path, "S", "r", 7), 7);
+  EXPECT_EQ(IniReadInt(path, "S", "i", 7, RealFileSystem()), -42);
+  EXPECT_EQ(IniReadReal(path, "S", "i", 7.0, RealFileSystem()), -42.0);
+  EXPECT_EQ(IniReadReal(path, "S", "r", 7.0, RealFileSystem()), 2.5);
+  EXPECT_EQ(IniReadInt(path, "S", "r", 7, RealFileSystem()), 7);
   for (const char* key : {"e", "bad", "missing"}) {
-    EXPECT_EQ(IniReadInt(path, "S", key, 7), 7) << key;
-    EXPECT_EQ(IniReadReal(path, "S", key, 7.5), 7.5) << key;
+    EXPECT_EQ(IniReadInt(path, "S", key, 7, RealFileSystem()), 7) << key;
+    EXPECT_EQ(IniReadReal(path, "S", key, 7.5, RealFileSystem()), 7.5) << key;
   }
-  EXPECT_EQ(IniReadInt(path, "S", "big", 7), 7);
-  EXPECT_EQ(IniReadInt(dir.Path("none.ini"), "S", "i", 7), 7);
+  EXPECT_EQ(IniReadInt(path, "S", "big", 7, RealFileSystem()), 7);
+  EXPECT_EQ(IniReadInt(dir.Path("none.ini"), "S", "i", 7, RealFileSystem()), 7);
 }
 
 TEST(IniWriteTextTest, EditsOnlyTheKeyLine) {
@@ -151,7 +152,7 @@ TEST(IniWriteTextTest, EditsOnlyTheKeyLine) {
     TempDir dir;
     const std::string path = dir.Path("w.ini");
     if (c.before) WriteBytes(path, *c.before);
-    IniWriteText(path, c.section, c.key, c.value);
+    IniWriteText(path, c.section, c.key, c.value, RealFileSystem());
     EXPECT_EQ(Visible(ReadBytes(path)), Visible(c.after))
         << (c.before ? Visible(*c.before) : "(no file)") << " <- " << Visible(c.value);
     EXPECT_EQ(dir.Listing(), "w.ini\n");
@@ -172,13 +173,13 @@ TEST(IniWriteTextTest, ValuesReadBackUnchanged) {
   const std::string path = dir.Path("r.ini");
   WriteBytes(path, "[Other]\nkey=keep\n");
   for (const std::string& v : values) {
-    IniWriteText(path, "Tavi-10", "key", v);
-    EXPECT_EQ(IniReadText(path, "Tavi-10", "key", "dflt"), v);
-    EXPECT_EQ(IniReadText(path, "Other", "key", "dflt"), "keep");
+    IniWriteText(path, "Tavi-10", "key", v, RealFileSystem());
+    EXPECT_EQ(IniReadText(path, "Tavi-10", "key", "dflt", RealFileSystem()), v);
+    EXPECT_EQ(IniReadText(path, "Other", "key", "dflt", RealFileSystem()), "keep");
   }
-  IniWriteInt(path, "Tavi-10", "n", -2147483647 - 1);
-  EXPECT_EQ(IniReadInt(path, "Tavi-10", "n", 0), -2147483647 - 1);
-  EXPECT_EQ(IniReadText(path, "Tavi-10", "n", ""), "-2147483648");
+  IniWriteInt(path, "Tavi-10", "n", -2147483647 - 1, RealFileSystem());
+  EXPECT_EQ(IniReadInt(path, "Tavi-10", "n", 0, RealFileSystem()), -2147483647 - 1);
+  EXPECT_EQ(IniReadText(path, "Tavi-10", "n", "", RealFileSystem()), "-2147483648");
 }
 
 TEST(IniWriteTextTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
@@ -232,12 +233,12 @@ TEST(IniWriteTextTest, RefusalsNameTheFileAndTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(testing::FailureOf([&] { IniWriteText(c.path, "S", "k", "new"); }),
+    EXPECT_EQ(testing::FailureOf([&] { IniWriteText(c.path, "S", "k", "new", RealFileSystem()); }),
               "Unable to write to " + c.path + " | " + c.reason);
     EXPECT_EQ(dir.Listing(), before);
   }
   EXPECT_EQ(ReadBytes(dir.Path("ro.ini")), "[S]\r\nk=old\r\n");
-  EXPECT_EQ(IniReadText(dir.Path("ro.ini"), "S", "k", "dflt"), "old");
+  EXPECT_EQ(IniReadText(dir.Path("ro.ini"), "S", "k", "dflt", RealFileSystem()), "old");
 }
 
 TEST(IniWriteTextsTest, LeavesTheBytesOfOneKeyWritesInOrderWithOneReplacement) {
@@ -254,7 +255,7 @@ TEST(IniWriteTextsTest, LeavesTheBytesOfOneKeyWritesInOrderWithOneReplacement) {
       WriteBytes(batch.Path("s.ini"), *fixture.content);
     }
     for (const IniWrite& w : writes) {
-      IniWriteText(one_by_one.Path("s.ini"), "Tavi-10", w.key, w.value);
+      IniWriteText(one_by_one.Path("s.ini"), "Tavi-10", w.key, w.value, RealFileSystem());
     }
     FileFaults counter;  // no faults, counts the replacements
     FaultyFileSystem files(counter);
@@ -311,7 +312,7 @@ TEST(IniWriteTextsTest, AWriteThatWouldPassTheSizeLimitFailsTheWholeBatch) {
   TempDir dir;
   const std::string path = dir.Path("big.ini");
   WriteBytes(path, file);
-  EXPECT_EQ(testing::FileErrorOf([&] { IniWriteTexts(path, "S", writes); }),
+  EXPECT_EQ(testing::FileErrorOf([&] { IniWriteTexts(path, "S", writes, RealFileSystem()); }),
             "Unable to write to " + path);
   EXPECT_EQ(ReadBytes(path), file);
   EXPECT_EQ(dir.Listing(), "big.ini\n");

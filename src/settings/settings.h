@@ -21,7 +21,7 @@ std::string SettingsPath(const std::string& programFolder);
 // another instance's in the same folder.
 
 // Reads the eleven keys, each with its default when missing or unusable.
-Settings LoadSettings(const std::string& programFolder, FileSystem& files = RealFileSystem());
+Settings LoadSettings(const std::string& programFolder, FileSystem& files);
 
 // The values exactly as StoreSettings followed by LoadSettings would give them back (the
 // name trimmed, Rc with two decimals, Kc with four, each read back by the rules of its key),
@@ -31,19 +31,18 @@ Settings AsStored(const Settings& settings);
 // Writes the eleven keys in the file's order as one replacement of the file, with the bytes
 // that eleven one-key writes (IniWriteText) one after another would leave. Throws FileError
 // "Unable to write to <path>" when the file cannot be written; it then stays as it was.
-void StoreSettings(const std::string& programFolder, const Settings& settings,
-                   FileSystem& files = RealFileSystem());
+void StoreSettings(const std::string& programFolder, const Settings& settings, FileSystem& files);
 
 // StoreSettings, then LoadSettings, as one step under one lock: the values read back are the
 // values just stored as the file holds them, whatever another instance stores meanwhile.
 // Throws as StoreSettings does, and then reads nothing.
 Settings StoreAndReloadSettings(const std::string& programFolder, const Settings& settings,
-                                FileSystem& files = RealFileSystem());
+                                FileSystem& files);
 
 // LoadSettings and StoreAndReloadSettings of a settings file at any path, under the lock of
 // the folder that holds it.
-Settings LoadSettingsFile(const std::string& path, FileSystem& files = RealFileSystem());
+Settings LoadSettingsFile(const std::string& path, FileSystem& files);
 Settings StoreAndReloadSettingsFile(const std::string& path, const Settings& settings,
-                                    FileSystem& files = RealFileSystem());
+                                    FileSystem& files);
 
 }  // namespace quarnel

@@ -55,7 +55,7 @@ TEST(SettingsFaultTest, FailedWriteAnywhereKeepsTheOlderFile) {
   // The size of the file the store makes from the older one, without faults.
   TempDir clean;
   WriteBytes(clean.Path("Quarnel.ini"), kOlderFile);
-  StoreSettings(clean.Folder(), s);
+  StoreSettings(clean.Folder(), s, RealFileSystem());
   const std::uint64_t new_size = ReadBytes(clean.Path("Quarnel.ini")).size();
   struct {
     const char* name;
@@ -106,7 +106,7 @@ TEST(SettingsFaultTest, FullFileSystemKeepsTheOlderFile) {
   EXPECT_EQ(names, "Quarnel.ini\n");
   // With room again the same store succeeds.
   EXPECT_EQ(StoreError(folder + "/", Settings{}), "");
-  EXPECT_EQ(LoadSettings(folder + "/").NameGame, "Kesmor1");
+  EXPECT_EQ(LoadSettings(folder + "/", RealFileSystem()).NameGame, "Kesmor1");
 }
 
 // The type of what is at path (not following a link) and its size, e.g. "fifo 0".
@@ -150,7 +150,7 @@ TEST(SettingsFaultTest, APathThatIsNoSettingsFileLoadsDefaultsAndIsNotWritten) {
     c.make(path);
     const std::string before = WhatIsAt(path);
     testing::ChildProcess child([&](const auto&) {
-      const std::string loaded = SettingsText(LoadSettings(dir.Folder()));
+      const std::string loaded = SettingsText(LoadSettings(dir.Folder(), RealFileSystem()));
       return loaded + " | " + StoreError(dir.Folder(), with500);
     });
     EXPECT_EQ(child.Result(std::chrono::seconds(30)).value_or("<hung>"),
@@ -216,7 +216,7 @@ TEST(SettingsFaultTest, ForeignAndHandEditedFilesLoadByTheIniRules) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteBytes(dir.Path("Quarnel.ini"), c.content);
-    const Settings s = LoadSettings(dir.Folder());
+    const Settings s = LoadSettings(dir.Folder(), RealFileSystem());
     EXPECT_EQ(s.SizeMap, c.expected.SizeMap) << c.what;
     EXPECT_EQ(s.Rc, c.expected.Rc) << c.what;
     EXPECT_EQ(s.Kc, c.expected.Kc) << c.what;

@@ -70,17 +70,17 @@ std::string StoreError(const std::string& folder, const Settings& settings,
 TEST(SettingsTest, NoFileLoadsDefaultsAndStoreCreatesTheDefaultFile) {
   TempDir dir;
   EXPECT_EQ(SettingsPath(dir.Folder()), dir.Folder() + "Quarnel.ini");
-  const Settings loaded = LoadSettings(dir.Folder());
+  const Settings loaded = LoadSettings(dir.Folder(), RealFileSystem());
   ExpectSame(loaded, Settings{});
   EXPECT_EQ(loaded.SizeMap, 300);
   EXPECT_EQ(loaded.Kc, 0.7);
   EXPECT_EQ(loaded.NameGame, "Kesmor1");
   EXPECT_EQ(dir.Listing(), "");
 
-  StoreSettings(dir.Folder(), loaded);
+  StoreSettings(dir.Folder(), loaded, RealFileSystem());
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultFile);
   EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
-  StoreSettings(dir.Folder(), LoadSettings(dir.Folder()));
+  StoreSettings(dir.Folder(), LoadSettings(dir.Folder(), RealFileSystem()), RealFileSystem());
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultFile);
 }
 
@@ -98,16 +98,16 @@ TEST(SettingsTest, StoreThenLoadGivesTheValuesInTheirStoredForm) {
   s.CountN = 5;
   s.CountR = 6;
   s.CountT = 7;
-  StoreSettings(dir.Folder(), s);
+  StoreSettings(dir.Folder(), s, RealFileSystem());
   Settings expected = s;
   expected.Rc = 12.35;
   expected.Kc = -0.0001;
   expected.NameGame = "\xC8\xE3\xF0\xE0 7";
-  ExpectSame(LoadSettings(dir.Folder()), expected);
+  ExpectSame(LoadSettings(dir.Folder(), RealFileSystem()), expected);
 
   // The same as one step, in a folder of its own.
   TempDir other;
-  ExpectSame(StoreAndReloadSettings(other.Folder(), s), expected);
+  ExpectSame(StoreAndReloadSettings(other.Folder(), s, RealFileSystem()), expected);
   EXPECT_EQ(ReadBytes(other.Path("Quarnel.ini")), ReadBytes(dir.Path("Quarnel.ini")));
 }
 
@@ -134,7 +134,7 @@ TEST(SettingsTest, TwoInstancesStoringAndReloadingTogetherEachGetTheirOwnValues)
   auto instance = [&dir](const Settings& mine) {
     return [&dir, mine](const auto&) {
       for (int round = 0; round < kRounds; ++round) {
-        const Settings back = StoreAndReloadSettings(dir.Folder(), mine);
+        const Settings back = StoreAndReloadSettings(dir.Folder(), mine, RealFileSystem());
         if (SettingsText(back) != SettingsText(mine)) {
           return "round " + std::to_string(round) + " read back " + SettingsText(back);
         }
@@ -147,7 +147,7 @@ TEST(SettingsTest, TwoInstancesStoringAndReloadingTogetherEachGetTheirOwnValues)
   EXPECT_EQ(one.Result(std::chrono::seconds(120)).value_or("<hung>"), "");
   EXPECT_EQ(two.Result(std::chrono::seconds(120)).value_or("<hung>"), "");
   EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
-  const std::string last = SettingsText(LoadSettings(dir.Folder()));
+  const std::string last = SettingsText(LoadSettings(dir.Folder(), RealFileSystem()));
   EXPECT_TRUE(last == SettingsText(first) || last == SettingsText(second)) << last;
 }
 
@@ -184,8 +184,8 @@ TEST(SettingsTest, AsStoredIsWhatAStoreAndLoadGiveBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    StoreSettings(dir.Folder(), c.in);
-    ExpectSame(AsStored(c.in), LoadSettings(dir.Folder()));
+    StoreSettings(dir.Folder(), c.in, RealFileSystem());
+    ExpectSame(AsStored(c.in), LoadSettings(dir.Folder(), RealFileSystem()));
   }
   EXPECT_EQ(AsStored({.NameGame = longName}).NameGame, std::string(2046, 'a'));
   EXPECT_EQ(AsStored({.Rc = 25.456}).Rc, 25.46);
@@ -234,7 +234,7 @@ TEST(SettingsTest, ReadsEachKeyByItsGrammar) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteBytes(dir.Path("Quarnel.ini"), std::string("[Tavi-10]\r\n") + c.line + "\r\n");
-    const Settings got = LoadSettings(dir.Folder());
+    const Settings got = LoadSettings(dir.Folder(), RealFileSystem());
     const std::string key(c.line, std::strchr(c.line, '='));
     const Settings d;
     // Every field the line does not name keeps its default.
@@ -259,10 +259,10 @@ TEST(SettingsTest, RealsWithMoreDecimalsAreStoredAgainInTheirShortForm) {
   TempDir dir;
   const std::string path = dir.Path("Quarnel.ini");
   WriteBytes(path, "[Tavi-10]\r\nRc=25.456\r\nKc=0.71234\r\n");
-  const Settings s = LoadSettings(dir.Folder());
+  const Settings s = LoadSettings(dir.Folder(), RealFileSystem());
   EXPECT_EQ(s.Rc, 25.456);
   EXPECT_EQ(s.Kc, 0.71234);
-  StoreSettings(dir.Folder(), s);
+  StoreSettings(dir.Folder(), s, RealFileSystem());
   EXPECT_EQ(ReadBytes(path),
             "[Tavi-10]\r\nRc=25.46\r\nKc=0.7123\r\nNameGame=Kesmor1\r\nSizeMap=300\r\n"
             "CountHW=1\r\nCountDW=2\r\nCountS=1\r\nCountB=2\r\nCountN=3\r\nCountR=2\r\n"
@@ -287,7 +287,7 @@ TEST(SettingsTest, StoreKeepsCommentsOtherSectionsUnknownKeysAndLineEnds) {
              "SizeMap=77");
   Settings s;
   s.NameGame = "New";
-  StoreSettings(dir.Folder(), s);
+  StoreSettings(dir.Folder(), s, RealFileSystem());
   EXPECT_EQ(ReadBytes(path),
             "; written by hand\n"
             "[Window]\n"
@@ -310,7 +310,7 @@ TEST(SettingsTest, StoreKeepsCommentsOtherSectionsUnknownKeysAndLineEnds) {
             "\n"
             "[Last]\n"
             "SizeMap=77");
-  ExpectSame(LoadSettings(dir.Folder()), s);
+  ExpectSame(LoadSettings(dir.Folder(), RealFileSystem()), s);
 }
 
 TEST(SettingsTest, ReadOnlyFileFailsAtTheFirstKeyAndStillLoads) {
@@ -324,7 +324,7 @@ TEST(SettingsTest, ReadOnlyFileFailsAtTheFirstKeyAndStillLoads) {
   EXPECT_EQ(counter.replace_calls, 1);  // it stopped at "NameGame"
   EXPECT_EQ(ReadBytes(path), "[Tavi-10]\r\nNameGame=Keep\r\nCountT=8\r\n");
   EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
-  const Settings s = LoadSettings(dir.Folder());
+  const Settings s = LoadSettings(dir.Folder(), RealFileSystem());
   EXPECT_EQ(s.NameGame, "Keep");
   EXPECT_EQ(s.CountT, 8);
 }
@@ -347,7 +347,7 @@ TEST(SettingsTest, ReadOnlyFileSystemFailsAndCreatesNothing) {
   if (!mount.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << mount.error();
   EXPECT_EQ(StoreError(folder + "/", Settings{}), "Unable to write to " + folder + "/Quarnel.ini");
   EXPECT_NE(::access((folder + "/Quarnel.ini").c_str(), F_OK), 0);
-  ExpectSame(LoadSettings(folder + "/"), Settings{});
+  ExpectSame(LoadSettings(folder + "/", RealFileSystem()), Settings{});
 }
 
 TEST(SettingsTest, AFaultAtTheLastByteLeavesEveryKeyAsItWas) {
@@ -372,17 +372,17 @@ TEST(SettingsTest, AFaultAtTheLastByteLeavesEveryKeyAsItWas) {
 // The store as eleven one-key writes one after another: the reference for the one write.
 void StoreKeyByKey(const std::string& folder, const Settings& s) {
   const std::string path = SettingsPath(folder);
-  IniWriteText(path, kSettingsSection, "NameGame", s.NameGame);
-  IniWriteInt(path, kSettingsSection, "SizeMap", s.SizeMap);
-  IniWriteText(path, kSettingsSection, "Rc", RealToText(s.Rc, 2));
-  IniWriteText(path, kSettingsSection, "Kc", RealToText(s.Kc, 4));
-  IniWriteInt(path, kSettingsSection, "CountHW", s.CountHW);
-  IniWriteInt(path, kSettingsSection, "CountDW", s.CountDW);
-  IniWriteInt(path, kSettingsSection, "CountS", s.CountS);
-  IniWriteInt(path, kSettingsSection, "CountB", s.CountB);
-  IniWriteInt(path, kSettingsSection, "CountN", s.CountN);
-  IniWriteInt(path, kSettingsSection, "CountR", s.CountR);
-  IniWriteInt(path, kSettingsSection, "CountT", s.CountT);
+  IniWriteText(path, kSettingsSection, "NameGame", s.NameGame, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "SizeMap", s.SizeMap, RealFileSystem());
+  IniWriteText(path, kSettingsSection, "Rc", RealToText(s.Rc, 2), RealFileSystem());
+  IniWriteText(path, kSettingsSection, "Kc", RealToText(s.Kc, 4), RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountHW", s.CountHW, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountDW", s.CountDW, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountS", s.CountS, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountB", s.CountB, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountN", s.CountN, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountR", s.CountR, RealFileSystem());
+  IniWriteInt(path, kSettingsSection, "CountT", s.CountT, RealFileSystem());
 }
 
 TEST(SettingsTest, StoreWritesOnceTheBytesOfElevenKeyWrites) {

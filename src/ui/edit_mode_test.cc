@@ -98,7 +98,7 @@ class EditModeTest : public ::testing::Test {
   TempDir dir_;
   std::string path_, original_;
   EditDialogs dialogs_;
-  MapPanel panel_{nullptr, &dialogs_};
+  MapPanel panel_{RealFileSystem(), nullptr, &dialogs_};
 };
 
 TEST_F(EditModeTest, DragUndoRedoAndSave) {

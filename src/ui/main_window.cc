@@ -80,7 +80,7 @@ void TForm1::AddMapPanel() {
   auto* side = static_cast<QVBoxLayout*>(sideColumn_->layout());
   usedView_ = new UsedValuesView(sideColumn_);
   side->addWidget(usedView_);
-  mapPanel_ = new MapPanel(form_.Panel5(), panelDialogs_);
+  mapPanel_ = new MapPanel(files_, form_.Panel5(), panelDialogs_);
   FiguresTable* figures = mapPanel_->DetachFigures();
   side->addWidget(figures, 1);
   figures->show();

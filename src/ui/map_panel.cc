@@ -110,8 +110,9 @@ struct MapPanel::Result {
   bool keepView = false;
 };
 
-MapPanel::MapPanel(QWidget* parent, PanelDialogs* dialogs, MapWork work)
+MapPanel::MapPanel(FileSystem& files, QWidget* parent, PanelDialogs* dialogs, MapWork work)
     : QWidget(parent),
+      files_(files),
       dialogs_(dialogs ? *dialogs : DesktopDialogs()),
       work_(std::move(work)),
       worker_(std::make_unique<MapWorker>()),
@@ -158,7 +159,12 @@ void MapPanel::BuildControls() {
         source_);
   });
 
-  edit_ = new EditMode(this, view_, dialogs_, RealFileSystem(), this);
+  edit_ = new EditMode(this, view_, dialogs_, files_, this);
+  // A race chosen in the table is marked in the view; a click on a race's planet chooses its
+  // row.
+  connect(figures_, &FiguresTable::RaceChosen, this,
+          [this](int race) { view_->SetHighlight(race, figures_->Figures().radius); });
+  connect(view_, &MapView::RaceClicked, figures_, &FiguresTable::SelectRace);
 
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(view_);
@@ -242,8 +248,8 @@ void MapPanel::OpenReport(const QString& path) {
   auto compute = work_.computeFigures;
   const double radius = reportRadius_;
   Request(
-      [path = path.toStdString(), read, compute, radius](std::stop_token stop) {
-        auto map = std::make_shared<const Map>(read(path, stop));
+      [path = path.toStdString(), read, compute, radius, &files = files_](std::stop_token stop) {
+        auto map = std::make_shared<const Map>(read(path, files, stop));
         return Result{map, compute(*map, radius, stop), {}, IndexMap(*map)};
       },
       QString::fromUtf8("Отчёт %1").arg(QFileInfo(path).fileName()));
@@ -287,9 +293,9 @@ bool MapPanel::SavePicture(const QString& path, PictureFormat format) {
     ErrorBoxText error;
     try {
       if (format == PictureFormat::kSvg) {
-        SaveSceneSvg(scene, target);
+        SaveSceneSvg(scene, target, files_);
       } else {
-        SaveScenePng(scene, target);
+        SaveScenePng(scene, target, files_);
       }
     } catch (...) {
       error = ErrorBoxTextOf(std::current_exception());
@@ -355,9 +361,13 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   source_ = pendingSource_;
   reportPath_ = pendingReportPath_;
   if (map_) {
+    // The chosen race stays chosen, in the new table too.
+    const int chosen = view_->Highlight();
     figures_->SetFigures(map_, std::move(result->figures));
+    figures_->SelectRace(chosen);
   } else {
     figures_->Clear();
+    view_->SetHighlight(0, 0);
   }
   saveButton_->setEnabled(map_ != nullptr && !saving_);
   status_->setText(StatusText(source_, map_.get()));

@@ -66,9 +66,9 @@ struct MapWork {
   // Each step stops early (throwing Cancelled) once its stop token asks: the panel asks when
   // a newer request comes and when it goes.
   // Throws FileError when the file cannot be read.
-  std::function<Map(const std::string& path, std::stop_token stop)> readReport =
-      [](const std::string& path, std::stop_token stop) {
-        return ReadReportFile(path, RealFileSystem(), kMaxReportBytes, std::move(stop));
+  std::function<Map(const std::string& path, FileSystem& files, std::stop_token stop)>
+      readReport = [](const std::string& path, FileSystem& files, std::stop_token stop) {
+        return ReadReportFile(path, files, kMaxReportBytes, std::move(stop));
       };
   std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
                     const std::optional<PerRace>& unspaced, std::stop_token stop)>
@@ -104,8 +104,10 @@ class MapPanel : public QWidget {
   Q_OBJECT
 
  public:
-  // dialogs: nullptr for DesktopDialogs().
-  explicit MapPanel(QWidget* parent = nullptr, PanelDialogs* dialogs = nullptr, MapWork work = {});
+  // Reports are read and pictures saved through `files`; dialogs: nullptr for
+  // DesktopDialogs().
+  explicit MapPanel(FileSystem& files, QWidget* parent = nullptr, PanelDialogs* dialogs = nullptr,
+                    MapWork work = {});
   // Waits for the steps in progress on the panel's threads, if any, and drops their results.
   ~MapPanel() override;
 
@@ -172,6 +174,7 @@ class MapPanel : public QWidget {
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
   void PictureDone(const ErrorBoxText& error);
 
+  FileSystem& files_;
   PanelDialogs& dialogs_;
   MapWork work_;
   MapView* view_;

@@ -37,6 +37,7 @@
 #include "run/run.h"
 #include "run/used_values.h"
 #include "settings/settings.h"
+#include "testing/memory_file_system.h"
 #include "testing/run_fakes.h"
 #include "testing/temp_dir.h"
 #include "ui/edit_mode.h"
@@ -134,7 +135,7 @@ std::shared_ptr<const Map> OneWorldMap(double x) {
 TEST(MapPanelTest, OpensAReportTheProgramWroteWithItsPlanetsAndFigures) {
   const WrittenReport written;
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   panel.resize(900, 700);
   EXPECT_FALSE(panel.SaveButton()->isEnabled());
 
@@ -143,7 +144,7 @@ TEST(MapPanelTest, OpensAReportTheProgramWroteWithItsPlanetsAndFigures) {
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("…"));
   ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
 
-  const Map read = ReadReportFile(written.outcome.reportPath);
+  const Map read = ReadReportFile(written.outcome.reportPath, RealFileSystem());
   const Map* shown = panel.View()->CurrentMap();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->planets.size(), 192u);
@@ -177,7 +178,7 @@ TEST(MapPanelTest, AReportThatCannotBeReadGivesAnErrorBoxAndKeepsTheMap) {
   const WrittenReport written;
   ASSERT_EQ(::mkfifo(written.dir.Path("pipe.rep").c_str(), 0600), 0);
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   panel.OpenReport(QString::fromStdString(written.outcome.reportPath));
   ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
   const Map* before = panel.View()->CurrentMap();
@@ -213,7 +214,7 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   fields[setting::Rc] = "30";
   const WrittenReport run(fields);
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
 
   const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
   struct {
@@ -247,6 +248,53 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   ExpectTableShows(panel, *panel.View()->CurrentMap(), kDefaultRadius);
 }
 
+// A race's row chosen in the table marks the race in the view; a click on a race's home in
+// the view chooses its row; both stay in step over a new map.
+TEST(MapPanelTest, ChoosingARaceMarksItInTheViewAndAClickOnAHomeChoosesItsRow) {
+  const WrittenReport run(testing::DefaultFields());
+  FakeDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
+  panel.resize(700, 900);
+  const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
+  panel.ShowRun(RunMap{lines, 300, 25, PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  MapView& view = *panel.View();
+  QTableView& table = *panel.Figures()->RaceTable();
+  const auto race = [&] {
+    const QModelIndex current = table.currentIndex();
+    return current.isValid() ? table.model()->index(current.row(), 0).data().toString() : "";
+  };
+
+  table.setCurrentIndex(table.model()->index(4, 3));
+  EXPECT_EQ(race(), "Race005");
+  EXPECT_EQ(view.Highlight(), 5);
+  EXPECT_EQ(view.Scene().highlightRadius, 25);
+  // The halo shows in the race's colour (half-transparent) around its home.
+  const QImage image = view.RenderImage();
+  const Planet& home5 = view.CurrentMap()->planets[*FindHomes(*view.CurrentMap())[4]];
+  const QPointF halo = view.ToPixel(home5.x, home5.y) + QPointF(0, 20 * view.Scale());
+  EXPECT_NE(QColor(image.pixel(halo.toPoint())), QColor(Qt::white));
+
+  // A click on Race011's home.
+  const Planet& home11 = view.CurrentMap()->planets[*FindHomes(*view.CurrentMap())[10]];
+  const QPoint at = view.ToPixel(home11.x, home11.y).toPoint();
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(race(), "Race011");
+  EXPECT_EQ(view.Highlight(), 11);
+  // A drag is no click.
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseMove(&view, at + QPoint(40, 0));
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 0));
+  EXPECT_EQ(view.Highlight(), 11);
+
+  // Sorted otherwise and with a new map, the same race stays chosen in both.
+  table.sortByColumn(2, Qt::DescendingOrder);
+  panel.ShowRun(RunMap{lines, 300, 25, PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(race(), "Race011");
+  EXPECT_EQ(view.Highlight(), 11);
+}
+
 TEST(UsedValuesViewTest, ListsWhatTheRunUsedWithTheFallbacksMarked) {
   UsedValuesView view;
   ASSERT_EQ(view.List()->count(), 1);
@@ -270,10 +318,38 @@ TEST(UsedValuesViewTest, ListsWhatTheRunUsedWithTheFallbacksMarked) {
   EXPECT_FALSE(view.List()->accessibleName().isEmpty());
 }
 
+// The panel reads reports and saves pictures through the file system it was given, never
+// the disk behind it.
+TEST(MapPanelTest, ReadsAndSavesThroughItsFileSystem) {
+  const WrittenReport written;
+  testing::MemoryFileSystem files;
+  files.AddFile("/maps/only-here.rep", testing::ReadBytes(written.outcome.reportPath));
+  files.AddFolder("/pictures");
+  FakeDialogs dialogs;
+  MapPanel panel(files, nullptr, &dialogs);
+  panel.resize(800, 600);
+  panel.OpenReport(QStringLiteral("/maps/only-here.rep"));
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  ASSERT_NE(panel.View()->CurrentMap(), nullptr);
+  EXPECT_EQ(panel.View()->CurrentMap()->planets.size(), 192u);
+
+  for (const auto format : {PictureFormat::kPng, PictureFormat::kSvg}) {
+    const char* path = format == PictureFormat::kPng ? "/pictures/view.png" : "/pictures/view.svg";
+    ASSERT_TRUE(panel.SavePicture(QString::fromUtf8(path), format));
+    ASSERT_TRUE(WaitFor([&] { return !panel.Saving(); }));
+    const std::optional<std::string> bytes = files.Content(path);
+    ASSERT_TRUE(bytes) << path;
+    EXPECT_TRUE(format == PictureFormat::kPng ? bytes->starts_with("\x89PNG")
+                                              : bytes->find("<svg") != std::string::npos)
+        << path;
+  }
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST(MapPanelTest, SavesThePictureOnlyWhereTheUserChose) {
   TempDir dir;
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   panel.resize(800, 600);
   panel.View()->SetLegendVisible(false);
   panel.ShowRun(OneWorldMap(50));
@@ -324,7 +400,7 @@ TEST(MapPanelTest, SavesThePictureOnlyWhereTheUserChose) {
 TEST(MapPanelTest, TheOpenButtonAsksForAReport) {
   const WrittenReport written;
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   panel.OpenButton()->click();  // cancelled
   EXPECT_EQ(dialogs.reportsAsked, 1);
   EXPECT_FALSE(panel.Busy());
@@ -361,7 +437,7 @@ struct GatedFigures {
 TEST(MapPanelTest, TheWindowsThreadHandlesEventsWhileTheFiguresAreWorkedOut) {
   GatedFigures gate;
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs, gate.Work());
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, gate.Work());
   std::vector<std::string> order;
   QObject::connect(&panel, &MapPanel::RequestDone, [&] { order.push_back("shown"); });
 
@@ -384,12 +460,12 @@ TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   GatedFigures gate;
   std::vector<std::string> read;  // on the panel's thread, looked at after it is done
   MapWork work = gate.Work();
-  work.readReport = [&read](const std::string& path, std::stop_token) {
+  work.readReport = [&read](const std::string& path, FileSystem&, std::stop_token) {
     read.push_back(path);
     return *OneWorldMap(path == "c.rep" ? 30 : 20);
   };
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs, work);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, work);
   QSignalSpy done(&panel, &MapPanel::RequestDone);
 
   panel.ShowRun(OneWorldMap(10));
@@ -438,7 +514,7 @@ TEST(MapPanelTest, ANewerRequestAndClosingStopTheWorkInProgress) {
   FakeDialogs dialogs;
   {
     StoppableFigures figures;
-    MapPanel panel(nullptr, &dialogs, figures.Work());
+    MapPanel panel(RealFileSystem(), nullptr, &dialogs, figures.Work());
     panel.ShowRun(OneWorldMap(10));
     ASSERT_EQ(figures.started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     panel.ShowRun(OneWorldMap(20));
@@ -449,7 +525,7 @@ TEST(MapPanelTest, ANewerRequestAndClosingStopTheWorkInProgress) {
   }
   StoppableFigures figures;
   {
-    MapPanel panel(nullptr, &dialogs, figures.Work());
+    MapPanel panel(RealFileSystem(), nullptr, &dialogs, figures.Work());
     panel.ShowRun(OneWorldMap(10));
     ASSERT_EQ(figures.started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   }  // the panel goes while the step runs
@@ -461,7 +537,7 @@ TEST(MapPanelTest, GoesWhileAStepIsRunning) {
   GatedFigures gate;
   FakeDialogs dialogs;
   {
-    MapPanel panel(nullptr, &dialogs, gate.Work());
+    MapPanel panel(RealFileSystem(), nullptr, &dialogs, gate.Work());
     panel.ShowRun(OneWorldMap(10));
     ASSERT_EQ(gate.started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     gate.release.set_value();
@@ -472,7 +548,7 @@ TEST(MapPanelTest, GoesWhileAStepIsRunning) {
 
 TEST(MapPanelTest, ControlsHaveNamesAndTheFiguresStayATable) {
   FakeDialogs dialogs;
-  MapPanel panel(nullptr, &dialogs);
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   const QWidget* allColumns = panel.Figures()->AllColumnsBox();
   for (const QWidget* control : std::initializer_list<const QWidget*>{
            panel.OpenButton(), panel.SaveButton(), panel.Status(), panel.View(),

@@ -9,15 +9,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/cp1251.h"
 #include "ui/map_worker.h"
+#include "ui/planet_tooltip.h"
 
 namespace quarnel {
 namespace {
 
 constexpr double kZoomStep = 1.25;
-constexpr double kMinScale = 1e-6, kMaxScale = 1e6;
+// A map reaching from -1e308 to 1e308 fits at about 1e-306 pixels per unit.
+constexpr double kMinScale = 1e-307, kMaxScale = 1e6;
 constexpr int kFitMargin = 12;  // pixels around the fitted map
+constexpr double kClickSlack = 3;  // pixels a click may move and stay a click
 
 }  // namespace
 
@@ -76,13 +78,16 @@ void MapView::UpdateDescription() {
 
 void MapView::FitMap() {
   const PlanetIndex& box = index_.planets;
-  const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
-  const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
-  const double pw = std::max(width() - 2 * kFitMargin, 10),
-               ph = std::max(height() - 2 * kFitMargin, 10);
-  scale_ = std::clamp(std::min(pw / w, ph / h), kMinScale, kMaxScale);
-  offset_ =
-      QPointF(width() / 2.0 - scale_ * (x0 + x1) / 2, height() / 2.0 - scale_ * (y0 + y1) / 2);
+  // Halves, so that a box from -1e308 to 1e308 does not overflow.
+  const double halfW = std::max(box.x1 / 2 - box.x0 / 2, 1e-9),
+               halfH = std::max(box.y1 / 2 - box.y0 / 2, 1e-9);
+  const double cx = box.x0 / 2 + box.x1 / 2, cy = box.y0 / 2 + box.y1 / 2;
+  const QRect area = Scene().MapArea();
+  const double pw = std::max(area.width() - 2 * kFitMargin, 10),
+               ph = std::max(area.height() - 2 * kFitMargin, 10);
+  scale_ = std::clamp(std::min(pw / 2 / halfW, ph / 2 / halfH), kMinScale, kMaxScale);
+  const QPointF centre = QRectF(area).center();
+  offset_ = QPointF(centre.x() - scale_ * cx, centre.y() - scale_ * cy);
   fitted_ = true;
   update();
 }
@@ -113,18 +118,34 @@ std::optional<std::size_t> MapView::PlanetAt(QPointF pixel, double radius) const
 QString MapView::PlanetText(std::size_t index) const {
   if (!map_ || index >= map_->planets.size()) return {};
   const Planet& p = map_->planets[index];
-  QString text = QString::fromStdString(OwnerName(p.owner));
-  if (OwnedByRace(p) && index_.homes[p.owner - 1] == index) text += QString::fromUtf8(" (родина)");
-  return text + ": " + QString::fromStdString(Cp1251ToUtf8(map_->Line(p)));
+  return PlanetTooltip(*map_, index, OwnedByRace(p) && index_.homes[p.owner - 1] == index);
+}
+
+void MapView::SetHighlight(int race, double radius) {
+  if (race == highlight_ && radius == highlightRadius_) return;
+  highlight_ = race;
+  highlightRadius_ = radius;
+  update();
+}
+
+QString MapView::CursorText() const {
+  if (!cursor_ || !map_) return {};
+  const QPointF at = ToMap(*cursor_);
+  const auto number = [](double v) {
+    return std::fabs(v) < 1e9 ? QString::number(v, 'f', 2) : QString::number(v, 'g', 4);
+  };
+  return QStringLiteral("X %1   Y %2").arg(number(at.x()), number(at.y()));
 }
 
 void MapView::SetLegendVisible(bool visible) {
   legend_ = visible;
+  if (fitted_) FitMap();  // the map's room changed
   update();
 }
 
 MapScene MapView::Scene() const {
-  return MapScene{map_, index_.homes, scale_, offset_, legend_, size()};
+  return MapScene{map_,   index_.homes, scale_,     offset_,
+                  legend_, size(),      highlight_, highlightRadius_};
 }
 
 QImage MapView::RenderImage() const { return Scene().RenderImage(); }
@@ -136,22 +157,33 @@ void MapView::Render(QPainter& painter, QSize size, bool vector) const {
 }
 
 MapView::PictureKey MapView::WantedPicture() const {
-  return {map_.get(), size(), scale_, offset_, legend_};
+  return {map_.get(), size(), scale_, offset_, legend_, highlight_, highlightRadius_};
 }
 
 void MapView::paintEvent(QPaintEvent*) {
   const PictureKey wanted = WantedPicture();
   QPainter painter(this);
-  if (!(cacheKey_ == wanted)) {
-    if (map_ && map_->planets.size() >= kPlanetsRenderedAside) {
-      RenderAside(wanted);
-      PaintStale(painter, wanted);
-      return;
+  if (!(cacheKey_ == wanted) && map_ && map_->planets.size() >= kPlanetsRenderedAside) {
+    RenderAside(wanted);
+    PaintStale(painter, wanted);
+  } else {
+    if (!(cacheKey_ == wanted)) {
+      cache_ = RenderImage();
+      cacheKey_ = wanted;
     }
-    cache_ = RenderImage();
-    cacheKey_ = wanted;
+    painter.drawImage(0, 0, cache_);
   }
-  painter.drawImage(0, 0, cache_);
+  // The map coordinates under the pointer, in the map's lower right corner.
+  const QString cursor = CursorText();
+  if (!cursor.isEmpty()) {
+    const QRect area = Scene().MapArea();
+    const QSize text = fontMetrics().size(0, cursor) + QSize(10, 4);
+    const QRect box(area.right() - text.width() - 4, area.bottom() - text.height() - 4,
+                    text.width(), text.height());
+    painter.fillRect(box, QColor(255, 255, 255, 210));
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    painter.drawText(box, Qt::AlignCenter, cursor);
+  }
 }
 
 void MapView::RenderAside(const PictureKey& key) {
@@ -196,23 +228,43 @@ void MapView::wheelEvent(QWheelEvent* event) {
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragFrom_ = event->position();
+  if (event->button() == Qt::LeftButton) {
+    dragFrom_ = event->position();
+    pressedAt_ = event->position();
+  }
   QWidget::mousePressEvent(event);
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
+  cursor_ = event->position();
   if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
     offset_ += event->position() - *dragFrom_;
     dragFrom_ = event->position();
     fitted_ = false;
-    update();
   }
+  update();
   QWidget::mouseMoveEvent(event);
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragFrom_.reset();
+  if (event->button() == Qt::LeftButton) {
+    dragFrom_.reset();
+    // A click, not a drag, on a race's planet chooses the race.
+    if (pressedAt_ && (event->position() - *pressedAt_).manhattanLength() <= kClickSlack) {
+      if (const auto planet = PlanetAt(event->position())) {
+        const Planet& p = map_->planets[*planet];
+        if (OwnedByRace(p)) emit RaceClicked(p.owner);
+      }
+    }
+    pressedAt_.reset();
+  }
   QWidget::mouseReleaseEvent(event);
+}
+
+void MapView::leaveEvent(QEvent* event) {
+  cursor_.reset();
+  update();
+  QWidget::leaveEvent(event);
 }
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -55,10 +55,22 @@ class MapView : public QWidget {
 
   // The planet (index in the map) whose dot is nearest to pixel, within radius pixels.
   std::optional<std::size_t> PlanetAt(QPointF pixel, double radius = 6) const;
-  // The tooltip of a planet: its owner and its report line.
+  // The tooltip of a planet: its fields with labels (PlanetTooltip).
   QString PlanetText(std::size_t planet) const;
 
   void SetLegendVisible(bool visible);
+  // Marks a race (1 .. 12; 0: none) with a halo of radius (map units) around its home.
+  void SetHighlight(int race, double radius);
+  int Highlight() const { return highlight_; }
+  // The map coordinates under the pointer, "X 12.34   Y 56.78", as the view shows them in
+  // its lower right corner; empty when the pointer is not over the view or there is no map.
+  QString CursorText() const;
+
+ signals:
+  // A click (not a drag) on a planet of race (1 .. 12).
+  void RaceClicked(int race);
+
+ public:
 
   // The view as it is now, at the widget's size.
   MapScene Scene() const;
@@ -77,6 +89,7 @@ class MapView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -90,6 +103,8 @@ class MapView : public QWidget {
     double scale = 0;
     QPointF offset;
     bool legend = true;
+    int highlight = 0;
+    double highlightRadius = 0;
     bool operator==(const PictureKey&) const = default;
   };
   PictureKey WantedPicture() const;
@@ -106,6 +121,10 @@ class MapView : public QWidget {
   bool fitted_ = false;
   bool legend_ = true;
   std::optional<QPointF> dragFrom_;
+  std::optional<QPointF> pressedAt_;  // where the left button went down
+  std::optional<QPointF> cursor_;     // the pointer, while over the view
+  int highlight_ = 0;
+  double highlightRadius_ = 0;
   // The last picture and the view it shows, repainted only when the view changes.
   QImage cache_;
   PictureKey cacheKey_;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <cerrno>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@
 #include "ui/figures_table.h"
 #include "ui/map_picture.h"
 #include "ui/map_view.h"
+#include "ui/planet_tooltip.h"
 
 namespace quarnel {
 namespace {
@@ -173,9 +175,145 @@ TEST_F(MapViewTest, WheelZoomsAroundTheCursorDragPansDoubleClickFits) {
     }
     return n;
   };
+  // Markers are sized in map units: eight times the scale, many times the pixels.
   const int small = coloured(view.RenderImage(), RaceColour(3));
   view.ZoomAt(view.ToPixel(34, 20), 8);
-  EXPECT_GT(coloured(view.RenderImage(), RaceColour(3)), small);
+  EXPECT_GT(coloured(view.RenderImage(), RaceColour(3)), 4 * small);
+}
+
+// The pixels of a square of side `side` around a point, as a picture of their own.
+QImage Patch(const QImage& image, QPointF centre, int side) {
+  return image.copy(QRect(centre.toPoint() - QPoint(side / 2, side / 2), QSize(side, side)));
+}
+
+TEST_F(MapViewTest, ZoomedInTheKindsOfTheUninhabitedPlanetsLookApart) {
+  auto kinds = std::make_shared<Map>();
+  kinds->size = 100;
+  const char* names[] = {"S-1", "B-2", "N-3", "R-4", "T-5", "X-6"};
+  for (int i = 0; i < 6; ++i) AddPlanet(*kinds, 0, names[i], 42.5 + 3 * i, 50);
+  view.SetMap(kinds);
+  // Zoomed in, every kind has a shape of its own, not only a grey: the planets' outlines
+  // (the pixels that are not background) differ.
+  view.ZoomAt(view.ToPixel(50, 50), 4);
+  const QImage image = view.RenderImage();
+  std::vector<QImage> patches;
+  for (const Planet& p : kinds->planets) {
+    const QImage patch = Patch(image, view.ToPixel(p.x, p.y), 32);
+    patches.push_back(patch.createMaskFromColor(QColor(Qt::white).rgb(), Qt::MaskOutColor));
+    QImage empty = patches.back();
+    empty.fill(0);
+    ASSERT_FALSE(patches.back() == empty) << kinds->Name(p);
+  }
+  for (std::size_t a = 0; a < patches.size(); ++a) {
+    for (std::size_t b = a + 1; b < patches.size(); ++b) {
+      EXPECT_FALSE(patches[a] == patches[b]) << names[a] << " " << names[b];
+    }
+  }
+}
+
+TEST_F(MapViewTest, TheLegendStandsBesideTheSquareAndOnlyWithAMap) {
+  view.SetLegendVisible(true);
+  for (const QSize size : {QSize(400, 300), QSize(300, 400)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    view.resize(size);
+    view.FitMap();
+    const MapScene scene = view.Scene();
+    const QRect legend = scene.LegendArea();
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_TRUE(view.rect().contains(legend));
+    const QRectF square(view.ToPixel(0, 0), view.ToPixel(100, 100));
+    EXPECT_FALSE(QRectF(legend).intersects(square));
+    // Every planet is in the map's part, none under the legend.
+    for (const Planet& p : map->planets) {
+      EXPECT_TRUE(scene.MapArea().contains(view.ToPixel(p.x, p.y).toPoint())) << map->Name(p);
+    }
+  }
+  // No map, no legend: a white picture.
+  view.SetMap(nullptr);
+  EXPECT_TRUE(view.Scene().LegendArea().isEmpty());
+  QImage blank(view.size(), QImage::Format_ARGB32_Premultiplied);
+  blank.fill(Qt::white);
+  EXPECT_EQ(view.RenderImage().convertToFormat(blank.format()), blank);
+}
+
+TEST_F(MapViewTest, LightColoursHaveADarkerEdge) {
+  view.ZoomAt(view.ToPixel(26, 70), 4);  // Race002's daughter world at (26, 70)
+  const QImage image = view.RenderImage();
+  const QPointF at = view.ToPixel(26, 70);
+  EXPECT_EQ(QColor(PixelAt(image, at)), RaceColour(2));
+  // Going right from the centre: the fill, then a darker edge, then the background.
+  QColor edge;
+  for (int dx = 1; dx < 30; ++dx) {
+    const QColor c(PixelAt(image, at + QPointF(dx, 0)));
+    if (c != RaceColour(2)) {
+      edge = c;
+      break;
+    }
+  }
+  EXPECT_LT(edge.lightness(), RaceColour(2).lightness() - 40) << edge.name().toStdString();
+}
+
+TEST_F(MapViewTest, FarCoordinatesDrawWhatCanBeDrawn) {
+  // One planet far out along X: the fit takes it in; the rest of the map gathers at the left.
+  for (const double far : {1e9, 1e15, 1e308}) {
+    SCOPED_TRACE(far);
+    auto wide = std::make_shared<Map>(*map);
+    AddPlanet(*wide, 0, "N-far", far, 50);
+    view.SetMap(wide);
+    ASSERT_GT(view.Scale(), 0);
+    const QImage image = view.RenderImage();
+    EXPECT_TRUE(image.rect().contains(view.ToPixel(far, 50).toPoint()));
+    EXPECT_EQ(QColor(PixelAt(image, view.ToPixel(far, 50))), KindColour(PlanetKind::kNormal));
+    int coloured = 0;  // the races' markers, at their least size
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c(image.pixel(x, y));
+        for (int race = 1; race <= kRaceCount; ++race) coloured += c == RaceColour(race);
+      }
+    }
+    EXPECT_GT(coloured, 10);
+    // Zoomed in until the square is 100 pixels wide, the far planet far beyond the picture:
+    // the square's edge is drawn.
+    view.ZoomAt(view.ToPixel(50, 50), 1 / view.Scale());
+    EXPECT_EQ(QColor(PixelAt(view.RenderImage(), view.ToPixel(50, 0))), QColor(0x70, 0x70, 0x70));
+  }
+  // Both ends at once: -1e308 to 1e308 does not overflow the fit.
+  auto both = std::make_shared<Map>(*map);
+  AddPlanet(*both, 0, "N-left", -1e308, 0);
+  AddPlanet(*both, 0, "N-right", 1e308, 0);
+  view.SetMap(both);
+  EXPECT_TRUE(std::isfinite(view.Scale()) && view.Scale() > 0);
+  EXPECT_TRUE(view.rect().contains(view.ToPixel(1e308, 0).toPoint()));
+  EXPECT_TRUE(view.rect().contains(view.ToPixel(-1e308, 0).toPoint()));
+}
+
+TEST(ScaleBarTest, IsOneTwoOrFiveTimesAPowerOfTenAboutAHundredPixelsLong) {
+  const struct {
+    double scale;
+    double length;
+  } cases[] = {{1, 100}, {1.8, 50}, {2.5, 50}, {3.3, 20}, {0.7, 200},
+               {1e-306, 1e308}, {1e6, 1e-4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const auto length = ScaleBarLength(c.scale);
+    ASSERT_TRUE(length);
+    EXPECT_DOUBLE_EQ(*length, c.length);
+  }
+  for (const double bad : {0.0, -1.0, std::nan(""), 1e-320}) {
+    EXPECT_FALSE(ScaleBarLength(bad)) << bad;
+  }
+}
+
+TEST_F(MapViewTest, ShowsTheMapCoordinatesUnderThePointer) {
+  EXPECT_TRUE(view.CursorText().isEmpty());
+  const QPointF at = view.ToPixel(34, 20);
+  QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&view, &move);
+  EXPECT_EQ(view.CursorText(), QStringLiteral("X 34.00   Y 20.00"));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&view, &leave);
+  EXPECT_TRUE(view.CursorText().isEmpty());
 }
 
 TEST_F(MapViewTest, FitShowsTheSquareAndEveryPlanet) {
@@ -196,21 +334,29 @@ TEST_F(MapViewTest, HoverFindsThePlanetAndItsLine) {
   EXPECT_EQ(view.PlanetAt(at), home3);
   EXPECT_EQ(view.PlanetAt(at + QPointF(3, -2)), home3);
   EXPECT_FALSE(view.PlanetAt(view.ToPixel(60, 10)));
-  EXPECT_EQ(view.PlanetText(home3), QString::fromUtf8("Race003 (родина): 3 HW-0100-3"));
-  EXPECT_EQ(view.PlanetText(12), QString::fromUtf8("Uninhabited: 13 N-0100-13"));
+  // The fields with labels; a name of 5 MB (which once kept the window busy for 11 s) cut.
+  EXPECT_EQ(view.PlanetText(home3), PlanetTooltip(*map, home3, true));
+  EXPECT_TRUE(view.PlanetText(home3).endsWith(QString::fromUtf8("Владелец: Race003 (родина)")));
+  EXPECT_EQ(view.PlanetText(12), PlanetTooltip(*map, 12, false));
+  auto named = std::make_shared<Map>(*map);
+  AddPlanet(*named, 0, "N-" + std::string(5 << 20, 'x'), 50, 60);
+  view.SetMap(named);
+  const QString tip = view.PlanetText(named->planets.size() - 1);
+  EXPECT_LE(tip.size(), kTooltipLength);
+  EXPECT_TRUE(tip.contains(QString::fromUtf8("Имя: N-xxx")));
   EXPECT_FALSE(view.accessibleName().isEmpty());
 }
 
 TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   TempDir dir;
   const std::string png = dir.Path("map.png"), svg = dir.Path("map.svg");
-  SaveViewPng(view, png);
+  SaveViewPng(view, png, RealFileSystem());
   const QImage saved(QString::fromStdString(png));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), view.size());
   EXPECT_EQ(QColor(PixelAt(saved, view.ToPixel(34, 20))), RaceColour(3));
 
-  SaveViewSvg(view, svg);
+  SaveViewSvg(view, svg, RealFileSystem());
   QFile file(QString::fromStdString(svg));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
@@ -219,7 +365,7 @@ TEST_F(MapViewTest, SavesPngAndSvgAndNamesAFileItCannotWrite) {
   EXPECT_EQ(dir.Listing(), "map.png\nmap.svg\n");  // no temporary files left
 
   const std::string nowhere = dir.Path("missing/map.png");
-  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, nowhere); }),
+  EXPECT_EQ(testing::FailureOf([&] { SaveViewPng(view, nowhere, RealFileSystem()); }),
             "Cannot create file " + nowhere + " | " + SystemReason(ENOENT));
 
   // A write that fails half-way leaves the older picture as it was.

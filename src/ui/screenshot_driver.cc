@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -44,6 +45,24 @@ QWidget* MapViewOf(QWidget* form) {
     if (QLatin1String(w->metaObject()->className()) == QLatin1String("quarnel::MapView")) return w;
   }
   return nullptr;
+}
+
+// With QUARNEL_SCREENSHOT_ZOOM=N the picture shows the map zoomed in around the view's centre
+// (the central pair of clusters), N presses of "+" as a user would.
+int ZoomPresses() { return qEnvironmentVariableIntValue("QUARNEL_SCREENSHOT_ZOOM"); }
+
+void Zoom(QWidget* form) {
+  QWidget* view = MapViewOf(form);
+  if (view == nullptr) return;
+  for (int i = 0; i < ZoomPresses(); ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    QApplication::sendEvent(view, &press);
+  }
+  // The pointer over the centre, so that its map coordinates show.
+  const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+  QMouseEvent move(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
 }
 
 // Turns the edit mode on, then selects a box of planets; true when that is done.
@@ -104,6 +123,9 @@ void Poll() {
   }
   if (shown && status != nullptr && (!EditPicture() || DriveEdit(form, status))) {
     ready = true;
+    if (ZoomPresses() > 0) Zoom(form);
+    // With QUARNEL_SCREENSHOT_SMALLEST set, the window at the smallest size it allows.
+    if (qEnvironmentVariableIsSet("QUARNEL_SCREENSHOT_SMALLEST")) form->resize(form->minimumSize());
     // A moment for the last repaint before the picture is taken.
     QTimer::singleShot(500, [] {
       std::fprintf(stderr, "ready\n");
