@@ -720,6 +720,18 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
   EXPECT_GT(InForm(window, view).left(), InForm(window, window.Form().GroupBox1()).right());
 }
 
+// Waits until the widget's size has stayed the same for 200 ms (at most 10 s): the figures'
+// columns, fitted to their new contents, widen the form's column in steps.
+void WaitForTheLayout(const QWidget& widget) {
+  QSize last = widget.size();
+  int still = 0;
+  for (int waited = 0; still < 4 && waited < 10000; waited += 50) {
+    QTest::qWait(50);
+    still = widget.size() == last ? still + 1 : 0;
+    last = widget.size();
+  }
+}
+
 // Whether the whole of a cell is in the table's viewport.
 bool CellShown(const QTableView* table, int row, int column) {
   const QRect cell = table->visualRect(table->model()->index(row, column));
@@ -739,7 +751,7 @@ TEST(WindowTest, At1280x800TheMapIsLargestAndTheFiguresNeedNoScrolling) {
   ASSERT_TRUE(RunEnds(form));
   MapPanel& panel = *form.MapSide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
-  QTest::qWait(50);  // the layout settles
+  WaitForTheLayout(*panel.View());
 
   const QSize view = panel.View()->size();
   EXPECT_GE(view.width() * view.height(), 0.45 * form.width() * form.height())
