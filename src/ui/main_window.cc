@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringList>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -17,6 +21,8 @@
 #include "ui/edit_mode.h"
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
+#include "ui/run_choices.h"
+#include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
 
@@ -89,8 +95,18 @@ void TForm1::AddMapPanel() {
           [this, caption = windowTitle()](bool modified) {
             setWindowTitle(modified ? caption + QStringLiteral(" *") : caption);
           });
+  // How a press makes its map, on the row of the values' title (the form's column has no
+  // other room to spare); kept for the session only.
+  choices_ = new RunChoices(usedView_);
+  usedView_->AddToTitleRow(choices_);
+  triesView_ = new TriesView(sideColumn_);
+  side->insertWidget(side->indexOf(usedView_) + 1, triesView_);
+  connect(triesView_, &TriesView::TryChosen, this, &TForm1::ChooseTry);
+  connect(triesView_, &TriesView::WriteRequested, this, &TForm1::WriteTry);
   form_.Room()->addWidget(mapPanel_, 0, 1, 4, 1);
-  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), usedView_->List()};
+  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), choices_->MirrorBox(),
+                                 choices_->TriesField(),       usedView_->List(),
+                                 triesView_->Table(),          triesView_->WriteButton()};
   for (QWidget* control : figures->TabOrder()) order.push_back(control);
   for (QWidget* control : mapPanel_->ViewTabOrder()) order.push_back(control);
   for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -106,6 +122,12 @@ void TForm1::AddRunStatus() {
   planetsPlaced_->setGeometry(left, place.top(), std::max(0, form_.Panel6()->width() - left - 2),
                               place.height());
   planetsPlaced_->hide();
+  // In its place after a run: the placements without spacing beside the estimate.
+  unspacedNote_ = new QLabel(form_.Panel6());
+  unspacedNote_->setObjectName("UnspacedNote");
+  unspacedNote_->setAccessibleName(QStringLiteral("Размещено без интервала"));
+  unspacedNote_->setGeometry(planetsPlaced_->geometry());
+  unspacedNote_->hide();
   // During a run the focus waits on the gauge, which takes no text; no Tab stops there.
   gauge->setFocusPolicy(Qt::ClickFocus);
 }
@@ -157,19 +179,71 @@ void TForm1::Button2Click() {
   RunPaths paths;
   try {
     // The report's folder is chosen (and made) when a report is saved.
-    paths = RunPaths{
-        settingsFolder_,
-        ChooseFolder(programFolder_, UserReportsFolder(), files_)};
+    paths = RunPaths{settingsFolder_, ChooseFolder(programFolder_, UserReportsFolder(), files_)};
   } catch (...) {
     ShowError(std::current_exception());
     return;
   }
+  const int tries = choices_->Tries();
+  RunOptions options;
+  options.mirror = choices_->Mirror();
   RunFields fields = form_.ReadFields();
   fields.seed = ToCp1251(seedPanel_->SeedText());
-  runs_->Start(std::move(fields), std::move(paths), std::move(lists_));
+  StartRun(
+      fields,
+      [fields, paths, options, tries](FileSystem& files, const RunCallbacks& callbacks,
+                                      std::vector<TryScore>* scores) {
+        if (tries <= 1) return Button2Run(fields, paths, files, options, callbacks);
+        const RunRequest request = Button2Request(fields, paths, options, callbacks);
+        return GenerateAndSave(request, files, options, callbacks,
+                               FairestOfTriesStep(tries, request.seed, options, callbacks, scores));
+      },
+      options.mirror, paths, 0);
+}
+
+void TForm1::WriteTry(int k, std::uint64_t seed) {
+  if (runs_->Running() || lastPress_.writtenTry == 0) return;
+  // The values the press used, as they are: nothing is stored again.
+  RunRequest request;
+  request.entered = lastPress_.used;
+  request.seed = seed;
+  request.reportFolder = lastPress_.paths.reportFolder;
+  RunOptions options;
+  options.mirror = lastPress_.mirror;
+  StartRun(
+      lastPress_.fields,
+      [request, options](FileSystem& files, const RunCallbacks& callbacks, std::vector<TryScore>*) {
+        if (callbacks.progress) callbacks.progress(0);
+        return GenerateAndSave(request, files, options, callbacks);
+      },
+      lastPress_.mirror, lastPress_.paths, k);
+}
+
+void TForm1::ChooseTry(int k, std::uint64_t seed) {
+  if (lastPress_.writtenTry == 0) return;
+  const Settings used = lastPress_.used;
+  const bool mirror = lastPress_.mirror;
+  mapPanel_->ShowMade(
+      [used, seed, mirror] {
+        GenerateOptions options;
+        options.mirror = mirror;
+        const GeneratedMap map = GenerateMap(used, seed, options);
+        return std::make_shared<const Map>(
+            MapFromRun(map.planets, used.SizeMap, used.Rc, UnspacedPerRace(map.races)));
+      },
+      QStringLiteral("Попытка %1").arg(k),
+      k == lastPress_.writtenTry ? lastPress_.reportPath : std::string());
+}
+
+void TForm1::StartRun(RunFields fields, RunController::RunJob job, bool mirror, RunPaths paths,
+                      int writtenTry) {
+  pending_ = LastPress{fields, {}, paths, mirror, writtenTry, {}};
+  if (!runs_->Start(std::move(fields), std::move(job), std::move(lists_))) return;
   lists_ = {};
   runStart_ = std::chrono::steady_clock::now();
   planetsPlaced_->hide();
+  unspacedNote_->hide();
+  triesView_->SetWriting(true);
   // A disabled button would hand its focus on to Edit1, where the next key press would
   // replace the map size: the focus waits on the gauge instead.
   QPushButton* button = form_.Button2();
@@ -179,26 +253,51 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::FinishRun(RunResult& result) {
-  RunOutcome& outcome = result.outcome;
-  lists_ = std::move(outcome.lists);
+  lists_ = std::move(result.outcome.lists);
   planetsPlaced_->hide();
-  if (outcome.completed) {
-    seedPanel_->ShowSeedUsed(outcome.seed);
-    // The map is made on the panel's thread while the confirmation is shown.
-    if (result.planets) {
-      mapPanel_->ShowRun(RunMap{std::move(result.planets),
-                                static_cast<double>(outcome.used.SizeMap), outcome.used.Rc,
-                                UnspacedPerRace(outcome.races), outcome.reportPath});
-    }
-    usedView_->Show(result.used);
-  }
+  if (result.outcome.completed) ShowRunMade(result);
+  triesView_->SetWriting(false);
   ReleaseButton();
   if (result.error) {
     ShowError(result.error);
-  } else if (!outcome.confirmation.empty() && !closed_) {
-    dialogs_.ShowMessage(this, QString::fromUtf8(outcome.confirmation));
+  } else if (!result.outcome.confirmation.empty() && !closed_) {
+    dialogs_.ShowMessage(this, QString::fromUtf8(result.outcome.confirmation));
   }
   emit RunEnded();
+}
+
+void TForm1::ShowRunMade(RunResult& result) {
+  const RunOutcome& outcome = result.outcome;
+  seedPanel_->ShowSeedUsed(outcome.seed);
+  QStringList warnings;
+  for (const std::string& warning : result.warnings) warnings << QString::fromStdString(warning);
+  // The map is made on the panel's thread while the confirmation is shown.
+  if (result.planets) {
+    mapPanel_->ShowRun(RunMap{std::move(result.planets), static_cast<double>(outcome.used.SizeMap),
+                              outcome.used.Rc, UnspacedPerRace(outcome.races), outcome.reportPath},
+                       warnings.join(QStringLiteral("; ")));
+  }
+  usedView_->Show(result.used);
+  usedView_->AddRunWarnings(result.warnings);
+  unspacedNote_->setText(QString::fromStdString(result.unspacedNote));
+  unspacedNote_->show();
+  if (pending_.writtenTry == 0) {
+    // A press: its tries (none for one map), the one written being the map kept.
+    lastPress_ = pending_;
+    lastPress_.used = outcome.used;
+    lastPress_.writtenTry = 1;
+    for (const TryScore& t : result.tries) {
+      if (t.seed == outcome.seed) {
+        lastPress_.writtenTry = t.tryNumber;
+        break;
+      }
+    }
+    triesView_->Show(result.tries, lastPress_.writtenTry);
+  } else {
+    lastPress_.writtenTry = pending_.writtenTry;
+    triesView_->MarkWritten(pending_.writtenTry);
+  }
+  lastPress_.reportPath = outcome.reportPath;
 }
 
 void TForm1::ReleaseButton() {

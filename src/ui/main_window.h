@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "run/session.h"
 #include "ui/design_form.h"
+#include "ui/fairest_tries.h"
 #include "ui/run_controller.h"
 #include "ui/seed_panel.h"
 #include "ui/window_dialogs.h"
@@ -23,6 +24,8 @@ namespace quarnel {
 
 class MapPanel;
 class PanelDialogs;
+class RunChoices;
+class TriesView;
 class UsedValuesView;
 
 // The window's size at start-up: the form (of size `form`) with room for the map panel on
@@ -66,6 +69,10 @@ class TForm1 : public QWidget {
   MapPanel* MapSide() const { return mapPanel_; }
   // Below the form: the values the last run used.
   UsedValuesView* UsedValuesList() const { return usedView_; }
+  // Below the seed: mirrored clusters and the number of tries of a press.
+  RunChoices* Choices() const { return choices_; }
+  // Below the values used: the tries of the last press that made several maps.
+  TriesView* Tries() const { return triesView_; }
 
  signals:
   // A run has ended (after its box was closed).
@@ -91,11 +98,33 @@ class TForm1 : public QWidget {
   bool FormCloseQuery();
   void ShowError(const std::exception_ptr& error);
 
+  // The last press that completed, for its tries: the fields and values it used, where its
+  // report went, whether its clusters were mirrored, and the try whose report stands.
+  struct LastPress {
+    RunFields fields;
+    Settings used;
+    RunPaths paths;
+    bool mirror = false;
+    int writtenTry = 0;
+    std::string reportPath;
+  };
+
+  // Starts `job` off the window's thread as the run of a press (writtenTry 0) or as the
+  // writing of try `writtenTry` of the last press; `fields` are those the list of values
+  // used describes.
+  void StartRun(RunFields fields, RunController::RunJob job, bool mirror, RunPaths paths,
+                int writtenTry);
+  // Shows try k of the last press (its map made again from its seed) in the map panel.
+  void ChooseTry(int k, std::uint64_t seed);
+  // Writes the report of try k of the last press instead of the one written.
+  void WriteTry(int k, std::uint64_t seed);
   // As the run reports it.
   void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total);
   // The end of a run: its map to the panel, its seed and values shown, then its error or
   // its confirmation in a box. Its lists are kept (Lists()).
   void FinishRun(RunResult& result);
+  // The list of values used, the map panel and the tries, after a run completed.
+  void ShowRunMade(RunResult& result);
   // The button given back, the focus back on it if the run parked it.
   void ReleaseButton();
   // Drops a run in progress and waits for it to stop.
@@ -112,7 +141,13 @@ class TForm1 : public QWidget {
   SeedPanel* seedPanel_ = nullptr;
   MapPanel* mapPanel_ = nullptr;
   UsedValuesView* usedView_ = nullptr;
+  RunChoices* choices_ = nullptr;
+  TriesView* triesView_ = nullptr;
+  LastPress lastPress_;
+  // Of the run in progress: whether it mirrors, where it writes, which try it writes.
+  LastPress pending_;
   QLabel* planetsPlaced_ = nullptr;
+  QLabel* unspacedNote_ = nullptr;
   RunController* runs_ = nullptr;
   std::chrono::steady_clock::time_point runStart_;
   bool focusParked_ = false;  // the focus moved from Button2 to Gauge1 for the run

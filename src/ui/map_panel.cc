@@ -211,7 +211,7 @@ std::vector<QWidget*> MapPanel::TabOrder() const {
   return order;
 }
 
-void MapPanel::ShowRun(RunMap run) {
+void MapPanel::ShowRun(RunMap run, const QString& note) {
   if (!edit_->ConfirmDiscard()) return;
   edit_->End();
   pendingReportPath_ = QString::fromStdString(run.reportPath);
@@ -224,20 +224,27 @@ void MapPanel::ShowRun(RunMap run) {
             run.planets ? *run.planets : kNone, run.size, run.clusterSize, run.unspaced, stop));
         return Result{map, compute(*map, DefaultRadius(*map), stop), {}, IndexMap(*map)};
       },
-      QString::fromUtf8("Последний запуск"));
+      note.isEmpty() ? QString::fromUtf8("Последний запуск")
+                     : QString::fromUtf8("Последний запуск: ") + note);
 }
 
 void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
+  ShowMade([map = std::move(map)] { return map; }, QString::fromUtf8("Последний запуск"));
+}
+
+void MapPanel::ShowMade(std::function<std::shared_ptr<const Map>()> make, QString source,
+                        std::string reportPath) {
   if (!edit_->ConfirmDiscard()) return;
   edit_->End();
-  pendingReportPath_.clear();
+  pendingReportPath_ = QString::fromStdString(reportPath);
   auto compute = work_.computeFigures;
   Request(
-      [map = std::move(map), compute](std::stop_token stop) {
+      [make = std::move(make), compute](std::stop_token stop) {
+        auto map = make();
         if (!map) return Result{};
         return Result{map, compute(*map, DefaultRadius(*map), std::move(stop)), {}, IndexMap(*map)};
       },
-      QString::fromUtf8("Последний запуск"));
+      std::move(source));
 }
 
 void MapPanel::OpenReport(const QString& path) {

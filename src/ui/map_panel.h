@@ -112,10 +112,16 @@ class MapPanel : public QWidget {
   ~MapPanel() override;
 
   // A run's map, made from its lines (MapFromRun) on the panel's thread, with R = the run's
-  // cluster size.
-  void ShowRun(RunMap run);
+  // cluster size. A note (such as why the map is empty) follows "Последний запуск" in the
+  // status.
+  void ShowRun(RunMap run, const QString& note = {});
   // A run's map already made.
   void ShowRun(std::shared_ptr<const Map> map);
+  // A map that `make` makes on the panel's thread (such as a try of a press, made again from
+  // its seed), with R = its cluster size; `source` says what it is, reportPath is its report
+  // (UTF-8; empty when it was not written).
+  void ShowMade(std::function<std::shared_ptr<const Map>()> make, QString source,
+                std::string reportPath = {});
   // Reads the report at path (UTF-8) with R = the radius last set for a report (25 at
   // first).
   void OpenReport(const QString& path);

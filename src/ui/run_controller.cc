@@ -7,18 +7,12 @@
 
 namespace quarnel {
 
-RunController::RunController(FileSystem& files, QObject* parent, RunStep step)
-    : QObject(parent), files_(files), step_(std::move(step)) {
-  if (!step_) {
-    step_ = [this](const RunFields& fields, const RunPaths& paths, const RunCallbacks& callbacks) {
-      return Button2Run(fields, paths, files_, {}, callbacks);
-    };
-  }
-}
+RunController::RunController(FileSystem& files, QObject* parent)
+    : QObject(parent), files_(files) {}
 
 RunController::~RunController() { Drop(); }
 
-bool RunController::Start(RunFields fields, RunPaths paths, RunLists last) {
+bool RunController::Start(RunFields fields, RunJob job, RunLists last) {
   if (running_) return false;
   running_ = true;
   const int run = ++run_;
@@ -32,18 +26,23 @@ bool RunController::Start(RunFields fields, RunPaths paths, RunLists last) {
     Post([this, placed, total] { emit PlanetsPlaced(placed, total); });
   };
   callbacks.cancel = &cancel_;
-  thread_ = std::thread([this, run, fields = std::move(fields), paths = std::move(paths),
+  thread_ = std::thread([this, run, fields = std::move(fields), job = std::move(job),
                          callbacks = std::move(callbacks), last = std::move(last)]() mutable {
     { const RunLists dropped = std::move(last); }
     auto result = std::make_shared<RunResult>();
     try {
-      result->outcome = step_(fields, paths, callbacks);
+      result->outcome = job(files_, callbacks, &result->tries);
     } catch (...) {
       result->error = std::current_exception();
     }
     if (result->outcome.completed) {
       try {
-        result->used = DescribeUsedValues(fields, result->outcome.used);
+        const RunOutcome& outcome = result->outcome;
+        result->used = DescribeUsedValues(fields, outcome.used);
+        result->warnings = EmptyMapTexts(outcome.used);
+        std::int64_t unspaced = 0;
+        for (const RaceOutcome& race : outcome.races) unspaced += race.unspaced;
+        result->unspacedNote = UnspacedText(unspaced, outcome.estimatedUnspaced);
         result->planets = std::make_shared<const TextLines>(result->outcome.lists.planets);
       } catch (const std::bad_alloc&) {
         // No room for the panel's copy: the report stands, the panel keeps the map it has.

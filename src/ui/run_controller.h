@@ -10,13 +10,16 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "files/files.h"
 #include "run/run.h"
 #include "run/session.h"
 #include "run/used_values.h"
 #include "text/text.h"
+#include "ui/fairest_tries.h"
 
 namespace quarnel {
 
@@ -26,10 +29,15 @@ struct RunResult {
   // What ended the run early (a file error, a refusal); null when it ran to its end or was
   // dropped.
   std::exception_ptr error;
-  // For the map panel, made on the run's thread: a copy of the planet lines (null when the
-  // run did not complete, or there was no memory for the copy) and the values it used.
+  // Made on the run's thread, once it completed: for the map panel a copy of the planet
+  // lines (null when there was no memory for the copy); the values it used, with why the map
+  // is empty (for the list of values) and the placements without spacing beside the
+  // estimate (for the note beside the gauge); the tries of a press that made several maps.
   std::shared_ptr<const TextLines> planets;
   UsedValues used;
+  std::vector<std::string> warnings;
+  std::string unspacedNote;
+  std::vector<TryScore> tries;
 };
 
 // Every signal is emitted on the thread the controller lives on (the window's).
@@ -37,18 +45,18 @@ class RunController : public QObject {
   Q_OBJECT
 
  public:
-  // The run itself, called on the run's thread: Button2Run with `files` unless tests give
-  // their own.
-  using RunStep = std::function<RunOutcome(const RunFields& fields, const RunPaths& paths,
-                                           const RunCallbacks& callbacks)>;
+  // What a run does on its thread: its outcome, with the tries it made in *tries.
+  using RunJob = std::function<RunOutcome(FileSystem& files, const RunCallbacks& callbacks,
+                                          std::vector<TryScore>* tries)>;
 
-  explicit RunController(FileSystem& files, QObject* parent = nullptr, RunStep step = {});
+  explicit RunController(FileSystem& files, QObject* parent = nullptr);
   // Drops a run in progress.
   ~RunController() override;
 
-  // Starts a run of the fields into paths; refused (false) while one is in progress. The
-  // last run's lists are let go on the new run's thread, before the run needs the memory.
-  bool Start(RunFields fields, RunPaths paths, RunLists last = {});
+  // Starts job, a run of the fields (those the list of values used describes); refused
+  // (false) while one is in progress. The last run's lists are let go on the new run's
+  // thread, before the run needs the memory.
+  bool Start(RunFields fields, RunJob job, RunLists last = {});
   // Raises the cancel flag of the run in progress, if any, and waits for its thread to end.
   // Its result is never delivered: a Finished already on its way is dropped.
   void Drop();
@@ -74,7 +82,6 @@ class RunController : public QObject {
   }
 
   FileSystem& files_;
-  RunStep step_;
   std::thread thread_;
   std::atomic<bool> cancel_{false};
   int run_ = 0;  // the number of the latest run

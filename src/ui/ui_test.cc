@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +37,8 @@
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
 #include "ui/map_view.h"
+#include "ui/run_choices.h"
+#include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
 #include "ui/window_dialogs.h"
@@ -229,6 +233,8 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
                                           form.Form().Edit4(),
                                           SeedField(form),
                                           SeedUsedField(form),
+                                          form.Choices()->MirrorBox(),
+                                          form.Choices()->TriesField(),
                                           form.UsedValuesList()->List(),
                                           static_cast<QWidget*>(panel.Figures()->AllColumnsBox()),
                                           panel.Figures()->RaceTable(),
@@ -240,7 +246,7 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     // A spin field's focus lands on its inner line edit.
-    if (focus != nullptr && qobject_cast<SpinField*>(focus->parentWidget()) != nullptr) {
+    if (focus != nullptr && qobject_cast<QAbstractSpinBox*>(focus->parentWidget()) != nullptr) {
       focus = focus->parentWidget();
     }
     ASSERT_EQ(focus, next) << next->objectName().toStdString() << " expected, got "
