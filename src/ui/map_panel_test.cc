@@ -207,6 +207,16 @@ TEST(MapPanelTest, AReportThatCannotBeReadGivesAnErrorBoxAndKeepsTheMap) {
     EXPECT_EQ(panel.Figures()->RaceTable()->model()->rowCount(), kRaceCount);
     EXPECT_TRUE(panel.Figures()->RadiusBox()->isEnabled());  // the report's R, as before
   }
+
+  // A file without planet lines is no map: its box, and the map in view stays.
+  const std::string empty = written.dir.Path("empty.rep");
+  testing::WriteBytes(empty, "");
+  dialogs.errors.clear();
+  panel.OpenReport(QString::fromStdString(empty));
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_THAT(dialogs.errors, ::testing::ElementsAre("no planet lines in " + empty));
+  EXPECT_EQ(panel.View()->CurrentMap(), before);
+  EXPECT_EQ(panel.Status()->text(), status);
 }
 
 TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {

@@ -30,10 +30,14 @@
 
 #include "files/files.h"
 #include "map/map.h"
+#include "mapgen/map.h"
+#include "run/session.h"
 #include "testing/file_faults.h"
+#include "testing/run_fakes.h"
 #include "testing/temp_dir.h"
 #include "testing/tmpfs_mount.h"
 #include "ui/application.h"
+#include "ui/fairest_tries.h"
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
 #include "ui/map_view.h"
@@ -1138,6 +1142,114 @@ TEST(EncodingTest, WindowsCodePageAtTheEdge) {
     if (c.cp1251.find('?') != std::string::npos) continue;
     EXPECT_EQ(FromCp1251(c.cp1251), QString::fromUtf8(c.utf8)) << c.utf8;
   }
+}
+
+
+// The report a press of the defaults with `seed` writes, made by the session without the
+// window.
+std::string ReportOfSeed(std::uint64_t seed, bool mirror) {
+  TempDir dir;
+  RunFields fields = testing::DefaultFields();
+  fields.seed = std::to_string(seed);
+  RunOptions options;
+  options.mirror = mirror;
+  const RunOutcome outcome =
+      Button2Run(fields, RunPaths{dir.Folder(), dir.Folder()}, RealFileSystem(), options);
+  return ReadBytes(outcome.reportPath);
+}
+
+// A press of three tries: the tries listed, the lowest score's report written (the earliest
+// of equal ones), its seed making the same report again; a try chosen shows its map, and the
+// button writes that try's report instead.
+TEST(WindowTest, TriesKeepTheFairestAndAChosenTryCanBeShownAndWritten) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  constexpr std::uint64_t kSeed = 77;
+  constexpr int kTries = 3;
+  SeedField(form)->setText(QString::number(kSeed));
+  form.Choices()->SetTries(kTries);
+  BoxCloser closer;
+  form.Button2Click();
+  ASSERT_TRUE(RunEnds(form));
+
+  // The scores worked out without the window.
+  const Settings used = AsStored(SettingsFromFields(testing::DefaultFields()));
+  int best = 0;
+  std::optional<double> bestScore;
+  for (int k = 1; k <= kTries; ++k) {
+    const std::optional<double> score = ScoreOfRunMap(used, GenerateMap(used, TrySeed(kSeed, k)));
+    ASSERT_TRUE(score.has_value());
+    if (best == 0 || *score < *bestScore) {
+      best = k;
+      bestScore = score;
+    }
+  }
+  const TriesView& tries = *form.Tries();
+  ASSERT_TRUE(tries.isVisible());
+  const QAbstractItemModel& model = *tries.Table()->model();
+  ASSERT_EQ(model.rowCount(), kTries);
+  for (int row = 0; row < kTries; ++row) {
+    const bool written = !model.index(row, TriesView::kWritten).data().toString().isEmpty();
+    EXPECT_EQ(written, tries.TryAtRow(row) == best) << row;
+  }
+  const std::string report = ReadBytes(dir.Path("Kesmor1.rep"));
+  EXPECT_TRUE(report == ReportOfSeed(TrySeed(kSeed, best), false));
+  EXPECT_EQ(SeedUsedField(form)->text(), QString::number(TrySeed(kSeed, best)));
+
+  // Sorted by score, the first row is the try written.
+  tries.Table()->sortByColumn(TriesView::kScore, Qt::AscendingOrder);
+  EXPECT_EQ(tries.TryAtRow(0), best);
+
+  // Another try chosen: its map in the panel; then its report written instead.
+  const int other = best == 1 ? 2 : 1;
+  int row = 0;
+  while (tries.TryAtRow(row) != other) ++row;
+  tries.Table()->setCurrentIndex(model.index(row, TriesView::kTry));
+  MapPanel& panel = *form.MapSide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  const GeneratedMap otherMap = GenerateMap(used, TrySeed(kSeed, other));
+  ASSERT_NE(panel.View()->CurrentMap(), nullptr);
+  EXPECT_TRUE(SamePlanets(*panel.View()->CurrentMap(),
+                          MapFromRun(otherMap.planets, used.SizeMap, used.Rc)));
+  ASSERT_TRUE(tries.WriteButton()->isEnabled());
+  QTest::mouseClick(tries.WriteButton(), Qt::LeftButton);
+  ASSERT_TRUE(RunEnds(form));
+  EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == ReportOfSeed(TrySeed(kSeed, other), false));
+  EXPECT_FALSE(model.index(row, TriesView::kWritten).data().toString().isEmpty());
+  EXPECT_FALSE(tries.Table()->accessibleName().isEmpty());
+}
+
+// The check box reaches the generation; the empty map says why, in the list of values used
+// and in the panel, and is written all the same.
+TEST(WindowTest, MirroredClustersAndTheReasonOfAnEmptyMap) {
+  TempDir dir;
+  TForm1 form(dir.Folder());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  SeedField(form)->setText(QStringLiteral("5"));
+  form.Choices()->SetMirror(true);
+  BoxCloser closer;
+  form.Button2Click();
+  ASSERT_TRUE(RunEnds(form));
+  const std::string mirrored = ReadBytes(dir.Path("Kesmor1.rep"));
+  EXPECT_TRUE(mirrored == ReportOfSeed(5, true));
+  EXPECT_FALSE(mirrored == ReportOfSeed(5, false));
+  EXPECT_FALSE(form.Tries()->isVisible());  // one try: no list of tries
+
+  form.Edit2->setText(QStringLiteral("10"));
+  form.Button2Click();
+  ASSERT_TRUE(RunEnds(form));
+  MapPanel& panel = *form.MapSide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  const QString why = QString::fromUtf8("Размер кластера 10 меньше 20: планеты не созданы");
+  const QListWidget* list = form.UsedValuesList()->List();
+  ASSERT_GT(list->count(), 11);
+  EXPECT_EQ(list->item(11)->text(), why);
+  EXPECT_TRUE(list->item(11)->font().bold());
+  EXPECT_TRUE(panel.Status()->text().contains(why)) << panel.Status()->text().toStdString();
+  EXPECT_NE(ReadBytes(dir.Path("Kesmor1.rep")).find("Planets: 0 "), std::string::npos);
 }
 
 }  // namespace
