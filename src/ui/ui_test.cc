@@ -1163,14 +1163,14 @@ std::string ReportOfSeed(std::uint64_t seed, bool mirror) {
 // button writes that try's report instead.
 TEST(WindowTest, TriesKeepTheFairestAndAChosenTryCanBeShownAndWritten) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   constexpr std::uint64_t kSeed = 77;
   constexpr int kTries = 3;
   SeedField(form)->setText(QString::number(kSeed));
   form.Choices()->SetTries(kTries);
-  BoxCloser closer;
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
 
@@ -1225,12 +1225,12 @@ TEST(WindowTest, TriesKeepTheFairestAndAChosenTryCanBeShownAndWritten) {
 // and in the panel, and is written all the same.
 TEST(WindowTest, MirroredClustersAndTheReasonOfAnEmptyMap) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   SeedField(form)->setText(QStringLiteral("5"));
   form.Choices()->SetMirror(true);
-  BoxCloser closer;
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
   const std::string mirrored = ReadBytes(dir.Path("Kesmor1.rep"));
@@ -1238,7 +1238,7 @@ TEST(WindowTest, MirroredClustersAndTheReasonOfAnEmptyMap) {
   EXPECT_FALSE(mirrored == ReportOfSeed(5, false));
   EXPECT_FALSE(form.Tries()->isVisible());  // one try: no list of tries
 
-  form.Edit2->setText(QStringLiteral("10"));
+  form.Form().Edit2()->setText(QStringLiteral("10"));
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
   MapPanel& panel = *form.MapSide();
