@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     });
     // The run has ended when its box was closed; its map is then made off the window's
     // thread and shown.
-    qint64 endedAt = -1, shownAt = -1;
+    qint64 endedAt = -1, shownAt = -1, inViewAt = -1;
+    QObject::connect(form.MapSide(), &quarnel::MapPanel::MapShown,
+                     [&] { inViewAt = run.elapsed(); });
     QObject::connect(&form, &quarnel::TForm1::RunEnded, [&] { endedAt = run.elapsed(); });
     QObject::connect(form.MapSide(), &quarnel::MapPanel::RequestDone, [&] {
       shownAt = run.elapsed();
@@ -107,9 +109,10 @@ int main(int argc, char** argv) {
         12LL * (11 + trash), run.elapsed() / 1000.0, turns, longest / 1e6, longestAtGauge);
     std::printf("planets line first shown after %.1f s: %s\n", lineShownAt / 1000.0,
                 line.toStdString().c_str());
-    std::printf("press to box %.2f s; run ended after %.1f s, its map and figures shown after "
-                "%.1f s (%.2f s after the box)\n",
-                boxAt / 1000.0, endedAt / 1000.0, shownAt / 1000.0, (shownAt - boxAt) / 1000.0);
+    std::printf("press to box %.2f s; run ended after %.1f s, its map in view %.2f s after the "
+                "box, its figures shown %.2f s after the box\n",
+                boxAt / 1000.0, endedAt / 1000.0, (inViewAt - boxAt) / 1000.0,
+                (shownAt - boxAt) / 1000.0);
     std::printf("longest pause before the box %.1f ms, from the box to the map painted %.1f ms\n",
                 longestBeforeBox / 1e6, longestAfterBox / 1e6);
   }
