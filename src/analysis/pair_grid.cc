@@ -41,14 +41,13 @@ std::int32_t WeightOf(GridPoint p) { return static_cast<std::int32_t>(p >> 32); 
 
 // The total weight of the n points closer than 1 to the point at `low` (its low 32 bits).
 // The squares of the differences and their sum stay whole numbers that a float holds
-// exactly. Kept out of line: inlined, the compiler no longer runs the loop several points
-// at a time. (Built with sanitizers, the loop cannot run that way; clang would warn of it.)
+// exactly, so every form of the loop below counts the same.
 #if defined(__clang__)
 #pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
+#pragma clang diagnostic ignored "-Wpass-failed"  // with sanitizers the loop runs one by one
 #endif
-[[gnu::noinline]] std::int32_t WeightCloserThanOne(const GridPoint* points, std::size_t n,
-                                                   std::uint32_t low) {
+[[gnu::always_inline]] inline std::int32_t CountNear(const GridPoint* points, std::size_t n,
+                                                     std::uint32_t low) {
   const std::uint32_t x = low & 0xffff, y = low >> 16;
   std::int32_t near = 0;
 #pragma omp simd reduction(+ : near)
@@ -65,6 +64,24 @@ std::int32_t WeightOf(GridPoint p) { return static_cast<std::int32_t>(p >> 32); 
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+
+// The loop for any x86-64 processor and for one with AVX2, each out of line: inlined into
+// its caller, the compiler no longer runs the loop several points at a time.
+[[gnu::noinline]] std::int32_t CountNearBaseline(const GridPoint* points, std::size_t n,
+                                                 std::uint32_t low) {
+  return CountNear(points, n, low);
+}
+
+[[gnu::noinline, gnu::target("avx2")]] std::int32_t CountNearAvx2(const GridPoint* points,
+                                                                  std::size_t n,
+                                                                  std::uint32_t low) {
+  return CountNear(points, n, low);
+}
+
+std::int32_t WeightCloserThanOne(const GridPoint* points, std::size_t n, std::uint32_t low) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? CountNearAvx2(points, n, low) : CountNearBaseline(points, n, low);
+}
 
 // The distinct written positions in cell order (row, then column), with the occupied cells.
 struct Grid {
@@ -336,7 +353,8 @@ std::int64_t SweepInParallel(const Grid& grid, const std::stop_token& stop) {
 LatticePairs CountLatticePairs(const Map& map, const std::stop_token& stop) {
   const Packing packing = PackingOf(map);
   if (packing.points == 0) return {};
-  const Grid grid = packing.Bits() <= 64 ? PackedGrid(map, packing, stop) : TupleGrid(map);
+  // Below 64 bits, so that no shift of a key is by 64.
+  const Grid grid = packing.Bits() < 64 ? PackedGrid(map, packing, stop) : TupleGrid(map);
   ThrowIfStopped(stop);
   return {SweepInParallel(grid, stop), grid.samePosition};
 }

@@ -268,6 +268,10 @@ TEST(CliTest, StatsJsonOfOddReportsParses) {
        "Race002 Planets\r\n\r\n# X Y N S P I R P $ M C L\r\n"
        "1 10.00 10.00 S-1 1.00 1.00 1.00 10.00 0 0.00 0.00 0.00 0.00\r\n",
        "\"home\": null"},
+      {"no score without two homes",
+       "Race002 Planets\r\n\r\n# X Y N S P I R P $ M C L\r\n"
+       "1 10.00 10.00 HW-1 1.00 1.00 1.00 10.00 0 0.00 0.00 0.00 0.00\r\n",
+       "\"balance_score\": null,"},
       {"odd names",
        "Size: 100 Planets: 2 Players: 12\r\n\r\nRace001 Planets\r\n\r\n"
        "# X Y N S P I R P $ M C L\r\n"

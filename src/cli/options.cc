@@ -281,6 +281,13 @@ Checked<std::int32_t> AnyCount(const std::string& option, const std::string& tex
   return Count(option, text);
 }
 
+// The check of a count from `least` to `most`.
+auto CountBetween(std::int32_t least, std::int32_t most) {
+  return [least, most](const std::string& option, const std::string& text) {
+    return Count(option, text, least, most);
+  };
+}
+
 // The map's fields the options set, checked in the options' order.
 void ReadFields(const GenerateTexts& t, FieldOverrides& f, std::optional<UsageError>& refused) {
   for (const setting::Id id : kOptionOrder) {
@@ -315,19 +322,9 @@ void ReadRunOptions(const GenerateTexts& t, GenerateRequest& request,
                     std::optional<UsageError>& refused) {
   Field(t.seed, Seed, request.seed, refused);
   std::int32_t threads = 0;
-  Field(
-      t.threads,
-      [](const std::string& option, const std::string& text) {
-        return Count(option, text, 0, kMaxThreads);
-      },
-      threads, refused);
+  Field(t.threads, CountBetween(0, kMaxThreads), threads, refused);
   request.threads = static_cast<unsigned>(threads);
-  Field(
-      t.tries,
-      [](const std::string& option, const std::string& text) {
-        return Count(option, text, 1, kMaxTries);
-      },
-      request.tries, refused);
+  Field(t.tries, CountBetween(1, kMaxTries), request.tries, refused);
   Field(t.scoreBy, ScoreByOption, request.scoreBy, refused);
 }
 

@@ -173,8 +173,8 @@ RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
   return outcome;
 }
 
-RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem& files,
-                      const RunOptions& options, const RunCallbacks& callbacks) {
+RunRequest Button2Request(const RunFields& fields, const RunPaths& paths,
+                          const RunOptions& options, const RunCallbacks& callbacks) {
   if (callbacks.progress) callbacks.progress(0);
 
   // The seed, before anything else: a text that is no seed changes nothing.
@@ -193,7 +193,13 @@ RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem
   }
   request.settingsFile = SettingsPath(paths.settingsFolder);
   request.reportFolder = paths.reportFolder;
-  return GenerateAndSave(request, files, options, callbacks);
+  return request;
+}
+
+RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem& files,
+                      const RunOptions& options, const RunCallbacks& callbacks) {
+  return GenerateAndSave(Button2Request(fields, paths, options, callbacks), files, options,
+                         callbacks);
 }
 
 }  // namespace quarnel

@@ -155,10 +155,15 @@ RunOutcome GenerateAndSave(const RunRequest& request, FileSystem& files,
                            const RunOptions& options = {}, const RunCallbacks& callbacks = {},
                            const MapStep& makeMap = {});
 
-// One generation run of the window (the click of Button2): the gauge at 0, the seed
+// What the click of Button2 asks of the generate-and-save path: the gauge set to 0, the seed
 // (RunError kBadSeed for a text that is not one; blank: a fresh one), the fields' values
-// (SettingsFromFields; a blank name's replacement told), then GenerateAndSave with the
-// settings file in paths.settingsFolder and the report in paths.reportFolder.
+// (SettingsFromFields; a blank name's replacement told), the settings file in
+// paths.settingsFolder and the report in paths.reportFolder.
+RunRequest Button2Request(const RunFields& fields, const RunPaths& paths,
+                          const RunOptions& options = {}, const RunCallbacks& callbacks = {});
+
+// One generation run of the window (the click of Button2): GenerateAndSave of
+// Button2Request.
 RunOutcome Button2Run(const RunFields& fields, const RunPaths& paths, FileSystem& files,
                       const RunOptions& options = {}, const RunCallbacks& callbacks = {});
 

@@ -28,6 +28,7 @@ namespace quarnel {
 class EditMode;
 class FiguresTable;
 class MapView;
+struct MapIndex;
 
 enum class PictureFormat { kPng, kSvg };
 
@@ -112,10 +113,16 @@ class MapPanel : public QWidget {
   ~MapPanel() override;
 
   // A run's map, made from its lines (MapFromRun) on the panel's thread, with R = the run's
-  // cluster size.
-  void ShowRun(RunMap run);
+  // cluster size. A note (such as why the map is empty) follows "Последний запуск" in the
+  // status.
+  void ShowRun(RunMap run, const QString& note = {});
   // A run's map already made.
   void ShowRun(std::shared_ptr<const Map> map);
+  // A map that `make` makes on the panel's thread (such as a try of a press, made again from
+  // its seed), with R = its cluster size; `source` says what it is, reportPath is its report
+  // (UTF-8; empty when it was not written).
+  void ShowMade(std::function<std::shared_ptr<const Map>()> make, QString source,
+                std::string reportPath = {});
   // Reads the report at path (UTF-8) with R = the radius last set for a report (25 at
   // first).
   void OpenReport(const QString& path);
@@ -161,6 +168,8 @@ class MapPanel : public QWidget {
  signals:
   // The newest request's result, or its error, has been shown.
   void RequestDone();
+  // A run's map is in the view, before its figures are worked out (RequestDone follows).
+  void MapShown();
   // A picture has been saved (error empty) or its error shown.
   void PictureSaved(const QString& error);
 
@@ -172,6 +181,10 @@ class MapPanel : public QWidget {
   // handed over or the panel goes.
   void Request(std::function<Result(std::stop_token stop)> make, QString source);
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
+  // Puts the map of `request` in the view ahead of its figures, unless a newer one was asked
+  // for meanwhile.
+  void ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,
+                    std::shared_ptr<MapIndex> index);
   void PictureDone(const ErrorBoxText& error);
 
   FileSystem& files_;

@@ -207,6 +207,16 @@ TEST(MapPanelTest, AReportThatCannotBeReadGivesAnErrorBoxAndKeepsTheMap) {
     EXPECT_EQ(panel.Figures()->RaceTable()->model()->rowCount(), kRaceCount);
     EXPECT_TRUE(panel.Figures()->RadiusBox()->isEnabled());  // the report's R, as before
   }
+
+  // A file without planet lines is no map: its box, and the map in view stays.
+  const std::string empty = written.dir.Path("empty.rep");
+  testing::WriteBytes(empty, "");
+  dialogs.errors.clear();
+  panel.OpenReport(QString::fromStdString(empty));
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_THAT(dialogs.errors, ::testing::ElementsAre("no planet lines in " + empty));
+  EXPECT_EQ(panel.View()->CurrentMap(), before);
+  EXPECT_EQ(panel.Status()->text(), status);
 }
 
 TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
@@ -454,6 +464,33 @@ TEST(MapPanelTest, TheWindowsThreadHandlesEventsWhileTheFiguresAreWorkedOut) {
   EXPECT_NE(gate.thread, std::this_thread::get_id());
   ASSERT_NE(panel.View()->CurrentMap(), nullptr);
   EXPECT_EQ(panel.View()->CurrentMap()->planets[0].x, 10);
+}
+
+// A run's map is in the view while its figures are still being worked out; the figures then
+// come for that same map.
+TEST(MapPanelTest, ARunsMapIsInTheViewBeforeItsFigures) {
+  const WrittenReport run(testing::DefaultFields());
+  GatedFigures gate;
+  FakeDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, gate.Work());
+  QSignalSpy shown(&panel, &MapPanel::MapShown);
+  QSignalSpy done(&panel, &MapPanel::RequestDone);
+  panel.ShowRun(RunMap{std::make_shared<const TextLines>(run.outcome.lists.planets), 300, 25,
+                       PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+  ASSERT_NE(panel.View()->CurrentMap(), nullptr);
+  const Map* inView = panel.View()->CurrentMap();
+  EXPECT_EQ(inView->planets.size(), 192u);
+  EXPECT_EQ(done.count(), 0);
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("…"));
+  // The view's index came with it: a planet is found under its dot.
+  const Planet& first = inView->planets[0];
+  EXPECT_EQ(panel.View()->PlanetAt(panel.View()->ToPixel(first.x, first.y)), std::size_t{0});
+  gate.release.set_value();
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_EQ(panel.View()->CurrentMap(), inView);
+  EXPECT_EQ(panel.View()->PlanetAt(panel.View()->ToPixel(first.x, first.y)), std::size_t{0});
 }
 
 TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {

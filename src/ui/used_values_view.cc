@@ -1,6 +1,7 @@
 #include "ui/used_values_view.h"
 
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QResizeEvent>
@@ -35,7 +36,11 @@ UsedValuesView::UsedValuesView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 0, 8, 0);
   layout->setSpacing(1);
-  layout->addWidget(title_);
+  titleRow_ = new QHBoxLayout;
+  titleRow_->setContentsMargins(0, 0, 0, 0);
+  titleRow_->addWidget(title_);
+  titleRow_->addStretch(1);
+  layout->addLayout(titleRow_);
   layout->addWidget(list_);
   Show({});
 }
@@ -70,16 +75,29 @@ void UsedValuesView::Show(const UsedValues& used) {
     auto* item = new QListWidgetItem(text, list_);
     item->setToolTip(text);
     if (value.fallback != Fallback::kNone) {
-      QFont bold = item->font();
-      bold.setBold(true);
-      item->setFont(bold);
-      item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      MarkWarning(item);
       item->setToolTip(
           text + QString::fromUtf8("\nТекст поля не прочитан; запуск взял значение по умолчанию. "
                                    "Поле сохраняет свой текст."));
     }
   }
   FitHeight();
+}
+
+void UsedValuesView::AddToTitleRow(QWidget* control) { titleRow_->addWidget(control); }
+
+void UsedValuesView::AddRunWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    MarkWarning(new QListWidgetItem(QString::fromStdString(warning), list_));
+  }
+  FitHeight();
+}
+
+void UsedValuesView::MarkWarning(QListWidgetItem* item) const {
+  QFont bold = item->font();
+  bold.setBold(true);
+  item->setFont(bold);
+  item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 }  // namespace quarnel

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "run/used_values.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 
 namespace quarnel {
 
@@ -21,6 +25,11 @@ class UsedValuesView : public QWidget {
   // One line per value (UsedValueText); a fallback in bold, with a warning sign and a
   // tooltip. Empty: "Запуска ещё не было".
   void Show(const UsedValues& used);
+  // Lines after the values (UTF-8) of what the run made, such as why its map is empty, in
+  // bold with a warning sign.
+  void AddRunWarnings(const std::vector<std::string>& warnings);
+  // Puts a control of the window's on the title's row, at its right end.
+  void AddToTitleRow(QWidget* control);
 
   QListWidget* List() const { return list_; }
 
@@ -28,10 +37,13 @@ class UsedValuesView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // In bold, with a warning sign.
+  void MarkWarning(QListWidgetItem* item) const;
   // The list as high as its values take at its width.
   void FitHeight();
 
   QLabel* title_;
+  QHBoxLayout* titleRow_ = nullptr;
   QListWidget* list_;
 };
 
