@@ -280,6 +280,8 @@ void TForm1::ShowRunMade(RunResult& result) {
   usedView_->Show(result.used);
   usedView_->AddRunWarnings(result.warnings);
   unspacedNote_->setText(QString::fromStdString(result.unspacedNote));
+  unspacedNote_->setToolTip(QStringLiteral(
+      "Размещено планет без нужного интервала и сколько их ожидалось до запуска"));
   unspacedNote_->show();
   if (pending_.writtenTry == 0) {
     // A press: its tries (none for one map), the one written being the map kept.
