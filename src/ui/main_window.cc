@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -43,10 +44,33 @@ TForm1::TForm1(std::string programFolder, QWidget* parent, FileSystem* files,
       programFolder_(std::move(programFolder)),
       files_(files ? *files : RealFileSystem()),
       dialogs_(dialogs ? *dialogs : DesktopWindowDialogs()),
-      panelDialogs_(panelDialogs),
+      panelDialogs_(panelDialogs ? panelDialogs : &DesktopDialogs()),
+      state_(WindowStatePath(), files_),
       form_(*this) {
   BuildControls();
   FormCreate();
+  RestoreState();
+}
+
+namespace {
+constexpr std::string_view kGeometryKey = "window/geometry";
+constexpr std::string_view kFolderKey = "dialogs/folder";
+constexpr std::string_view kLastReportKey = "run/lastReport";
+}  // namespace
+
+void TForm1::RestoreState() {
+  for (QSplitter* splitter : findChildren<QSplitter*>()) state_.Keep(splitter);
+  const auto folder = state_.Text(kFolderKey);
+  if (folder && files_.Exists(folder->toStdString())) {
+    panelDialogs_->SetFolder(*folder);
+  } else {
+    // Where the runs write their reports (made only when a run writes there).
+    const std::string reports =
+        files_.FolderWritable(programFolder_) ? programFolder_ : UserReportsFolder();
+    panelDialogs_->SetFolder(QString::fromStdString(reports));
+  }
+  const auto last = state_.Text(kLastReportKey);
+  if (last && files_.Exists(last->toStdString())) mapPanel_->OpenReport(*last);
 }
 
 TForm1::~TForm1() { DropRun(); }
@@ -155,6 +179,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery() && mapPanel_->Editing()->ConfirmDiscard()) {
     closed_ = true;
     DropRun();
+    state_.SetBytes(kGeometryKey, saveGeometry());
+    state_.SetText(kFolderKey, panelDialogs_->Folder());
+    state_.Save();
     event->accept();
   } else {
     event->ignore();
@@ -165,7 +192,10 @@ void TForm1::showEvent(QShowEvent* event) {
   closed_ = false;
   if (!centred_) {
     centred_ = true;
-    if (const QScreen* s = screen()) {
+    const QByteArray geometry = state_.Bytes(kGeometryKey);
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+      // where the last start left it
+    } else if (const QScreen* s = screen()) {
       QRect frame = frameGeometry();
       frame.moveCenter(s->availableGeometry().center());
       move(frame.topLeft());
@@ -298,6 +328,9 @@ void TForm1::ShowRunMade(RunResult& result) {
     triesView_->MarkWritten(pending_.writtenTry);
   }
   lastPress_.reportPath = outcome.reportPath;
+  if (!outcome.reportPath.empty()) {
+    state_.SetText(kLastReportKey, QString::fromStdString(outcome.reportPath));
+  }
 }
 
 void TForm1::ReleaseButton() {

@@ -15,6 +15,7 @@
 #include "ui/run_controller.h"
 #include "ui/seed_panel.h"
 #include "ui/window_dialogs.h"
+#include "ui/window_state.h"
 
 class QCloseEvent;
 class QLabel;
@@ -58,6 +59,9 @@ class TForm1 : public QWidget {
   const RunLists& Lists() const { return lists_; }
   // The form's controls.
   const DesignForm& Form() const { return form_; }
+  // What the window keeps between starts (WindowStatePath()); saved when it closes. Other
+  // parts keep their controls' state with State().Keep(control).
+  WindowState& State() { return state_; }
 
   // The click of Button2: starts one generation run off the window's thread. Refused while
   // a run is in progress. When the run has ended, its error or its confirmation is shown in
@@ -129,11 +133,15 @@ class TForm1 : public QWidget {
   void ReleaseButton();
   // Drops a run in progress and waits for it to stop.
   void DropRun();
+  // What the last start left: the splitters, the file dialogs' folder (else the reports'
+  // folder), the last report written, when it is still there.
+  void RestoreState();
 
   std::string programFolder_;
   FileSystem& files_;
   WindowDialogs& dialogs_;
   PanelDialogs* panelDialogs_;
+  WindowState state_;
   std::string settingsFolder_;
   RunLists lists_;
   DesignForm form_;

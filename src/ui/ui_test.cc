@@ -46,6 +46,7 @@
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
 #include "ui/window_dialogs.h"
+#include "ui/window_state.h"
 
 namespace quarnel {
 namespace {
@@ -1120,6 +1121,49 @@ TEST(UserFoldersTest, RelativeXdgPathsAreIgnored) {
   }
 }
 
+// The window's state file: the size, the file dialogs' folder and the last report written
+// come back at the next start, in a file of the window's own, not in the settings file; a
+// report gone since is no error.
+TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
+  TempDir dir;
+  const std::string statePath = WindowStatePath();
+  ASSERT_FALSE(statePath.empty());
+  std::filesystem::remove(statePath);
+  BoxCloser closer;
+  {
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    form.show();
+    EXPECT_EQ(closer.Folder().toStdString(), dir.Folder());  // where the reports go
+    form.resize(1000, 700);
+    form.Button2Click();
+    ASSERT_TRUE(RunEnds(form));
+    closer.SetFolder(QString::fromStdString(dir.Path("elsewhere")));
+    std::filesystem::create_directory(dir.Path("elsewhere"));
+    ASSERT_TRUE(form.close());
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
+  EXPECT_NE(ReadBytes(statePath).find("run/lastReport=" + dir.Path("Kesmor1.rep")),
+            std::string::npos);
+
+  closer.SetFolder({});
+  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.size(), QSize(1000, 700));
+  EXPECT_EQ(closer.Folder().toStdString(), dir.Path("elsewhere"));
+  MapPanel& panel = *again.MapSide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
+  ASSERT_TRUE(again.close());
+
+  std::filesystem::remove(dir.Path("Kesmor1.rep"));
+  TForm1 third(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  QTest::qWait(50);
+  EXPECT_FALSE(third.MapSide()->Busy());
+  EXPECT_EQ(third.MapSide()->Status()->text(), QString::fromUtf8("Карты нет"));
+  EXPECT_EQ(closer.boxes.size(), 1u);  // the first run's confirmation only
+}
+
 TEST(EncodingTest, WindowsCodePageAtTheEdge) {
   const struct {
     const char* utf8;
@@ -1265,6 +1309,10 @@ int main(int argc, char** argv) {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
     if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
   });
+  // The window's state file in a configuration folder of this process's own, so that no
+  // test meets what another window left.
+  quarnel::testing::TempDir config;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path("config")));
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
