@@ -265,8 +265,7 @@ int ChildSteps(const std::string& folder) {
       EngineRandom random(StreamSeed(kSeed, static_cast<unsigned>(race + 1)));
       const Settings& s = settings;
       GenerateCluster(random, RaceName(race + 1), 1, centres[race].x, centres[race].y, s.Rc,
-                      s.CountHW, s.CountDW, s.CountS, s.CountB, s.CountN, s.CountR, s.CountT,
-                      &clusters[race]);
+                      CountsOf(s), &clusters[race]);
     });
   }
   for (auto& worker : workers) worker.join();

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   {
     quarnel::TForm1 form(folder.Slash());
     form.show();
-    form.SpinEdit7->setValue(trash);
+    form.Form().SpinEdit(7)->setValue(trash);
     QElapsedTimer clock, run;
     qint64 last = 0, longest = 0, turns = 0, lineShownAt = -1, boxAt = -1;
     // The longest pause before the confirmation box was shown and after it.
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       const qint64 now = clock.nsecsElapsed();
       if (now - last > longest) {
         longest = now - last;
-        longestAtGauge = form.Gauge1->value();
+        longestAtGauge = form.Form().Gauge1()->value();
       }
       qint64& phase = boxAt < 0 ? longestBeforeBox : longestAfterBox;
       phase = std::max(phase, now - last);
@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     });
     // The run has ended when its box was closed; its map is then made off the window's
     // thread and shown.
-    qint64 endedAt = -1, shownAt = -1;
+    qint64 endedAt = -1, shownAt = -1, inViewAt = -1;
+    QObject::connect(form.MapSide(), &quarnel::MapPanel::MapShown,
+                     [&] { inViewAt = run.elapsed(); });
     QObject::connect(&form, &quarnel::TForm1::RunEnded, [&] { endedAt = run.elapsed(); });
     QObject::connect(form.MapSide(), &quarnel::MapPanel::RequestDone, [&] {
       shownAt = run.elapsed();
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     clock.start();
     run.start();
     turn.start(0);
-    QTimer::singleShot(0, [&] { form.Button2->click(); });
+    QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
     app.exec();
     std::printf(
         "run of %lld planets: %.1f s, %lld turns of the event loop, longest pause %.1f ms "
@@ -107,9 +109,10 @@ int main(int argc, char** argv) {
         12LL * (11 + trash), run.elapsed() / 1000.0, turns, longest / 1e6, longestAtGauge);
     std::printf("planets line first shown after %.1f s: %s\n", lineShownAt / 1000.0,
                 line.toStdString().c_str());
-    std::printf("press to box %.2f s; run ended after %.1f s, its map and figures shown after "
-                "%.1f s (%.2f s after the box)\n",
-                boxAt / 1000.0, endedAt / 1000.0, shownAt / 1000.0, (shownAt - boxAt) / 1000.0);
+    std::printf("press to box %.2f s; run ended after %.1f s, its map in view %.2f s after the "
+                "box, its figures shown %.2f s after the box\n",
+                boxAt / 1000.0, endedAt / 1000.0, (inViewAt - boxAt) / 1000.0,
+                (shownAt - boxAt) / 1000.0);
     std::printf("longest pause before the box %.1f ms, from the box to the map painted %.1f ms\n",
                 longestBeforeBox / 1e6, longestAfterBox / 1e6);
   }
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(folder.path / "Kesmor1.rep");
     quarnel::TForm1 form(folder.Slash());
     form.show();
-    form.SpinEdit7->setValue(trash);
+    form.Form().SpinEdit(7)->setValue(trash);
     qint64 closeNs = -1;
     const auto closeNow = [&] {
       if (closeNs >= 0) return;
@@ -139,14 +142,14 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, &app, &QApplication::quit);
     };
     if (moment.atGauge > 0) {
-      QObject::connect(form.Gauge1, &QProgressBar::valueChanged, [&](int value) {
+      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, [&](int value) {
         if (value == moment.atGauge) closeNow();
       });
     } else {
       QTimer::singleShot(moment.afterMs, closeNow);
     }
     QObject::connect(&form, &quarnel::TForm1::RunEnded, &app, &QApplication::quit);
-    QTimer::singleShot(0, [&] { form.Button2->click(); });
+    QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
     app.exec();
     const bool written = std::filesystem::exists(folder.path / "Kesmor1.rep");
     std::printf("closed at %-24s: close took %.1f ms, report %s\n", moment.when, closeNs / 1e6,

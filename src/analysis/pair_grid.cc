@@ -353,7 +353,8 @@ std::int64_t SweepInParallel(const Grid& grid, const std::stop_token& stop) {
 LatticePairs CountLatticePairs(const Map& map, const std::stop_token& stop) {
   const Packing packing = PackingOf(map);
   if (packing.points == 0) return {};
-  const Grid grid = packing.Bits() <= 64 ? PackedGrid(map, packing, stop) : TupleGrid(map);
+  // Below 64 bits, so that no shift of a key is by 64.
+  const Grid grid = packing.Bits() < 64 ? PackedGrid(map, packing, stop) : TupleGrid(map);
   ThrowIfStopped(stop);
   return {SweepInParallel(grid, stop), grid.samePosition};
 }

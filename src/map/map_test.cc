@@ -197,10 +197,12 @@ TEST(ReportReaderTest, ReadsATableOfReports) {
       {"numbers in other forms",
        Report("\r\nUninhabited Planets\r\n\r\n# X Y N S R $ M\r\n"
               "17 1e2 .5 B-4821-17 +412.374 1234567890123456.5 0.00 0.00\r\n"
-              "18 -0.00 7. T-1 2.00 -0.50 0.00 0.00\r\n"),
+              "18 -0.00 7. T-1 2.00 -0.50 0.00 0.00\r\n"
+              "19 00000000000000000000000000000012.50 1 T-2 1 1 0 0\r\n"),
        300,
        {"Uninhabited B 17 100.00 0.50 412.37 1234567890123456.50 B-4821-17",
-        "Uninhabited T 18 -0.00 7.00 2.00 -0.50 T-1"},
+        "Uninhabited T 18 -0.00 7.00 2.00 -0.50 T-1",
+        "Uninhabited T 19 12.50 1.00 1.00 1.00 T-2"},
        0},
       {"last line without its line end",
        Report(std::string(kRace1) + "\r\nUninhabited Planets\r\n\r\n# X Y N S R $ M\r\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace quarnel {
@@ -13,11 +14,16 @@ constexpr int kMaxCellsPerSide = 2048;
 
 bool Finite(const Planet& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Where a lies along an axis, in cells from origin: in halves, so that points from -1e308 to
+// 1e308 do not overflow; clamped to the cells before it becomes a whole number.
+int CellAlong(double a, double origin, double cell, int count) {
+  const double at = std::floor((a / 2 - origin / 2) / (cell / 2));
+  return static_cast<int>(std::clamp(std::isnan(at) ? 0.0 : at, 0.0, count - 1.0));
+}
+
 std::size_t CellOf(const PlanetIndex& index, const Planet& p) {
-  const int cx =
-      std::clamp(static_cast<int>((p.x - index.gridX0) / index.cell), 0, index.columns - 1);
-  const int cy =
-      std::clamp(static_cast<int>((p.y - index.gridY0) / index.cell), 0, index.rows - 1);
+  const int cx = CellAlong(p.x, index.gridX0, index.cell, index.columns);
+  const int cy = CellAlong(p.y, index.gridY0, index.cell, index.rows);
   return static_cast<std::size_t>(cy) * index.columns + cx;
 }
 
@@ -28,9 +34,12 @@ void FillCells(const Map& map, double x0, double y0, double x1, double y1, Plane
   const double last = kMaxCellsPerSide - 1;
   index.gridX0 = x0;
   index.gridY0 = y0;
-  index.cell = std::max(std::max(x1 - x0, y1 - y0) / side, 1e-9);
-  index.columns = std::max(1, static_cast<int>(std::min((x1 - x0) / index.cell, last)) + 1);
-  index.rows = std::max(1, static_cast<int>(std::min((y1 - y0) / index.cell, last)) + 1);
+  // Half the box's sides, which do not overflow; the cell at most the largest double.
+  const double halfW = x1 / 2 - x0 / 2, halfH = y1 / 2 - y0 / 2;
+  index.cell = std::clamp(std::max(halfW, halfH) / side * 2, 1e-9,
+                          std::numeric_limits<double>::max());
+  index.columns = std::max(1, static_cast<int>(std::min(halfW / (index.cell / 2), last)) + 1);
+  index.rows = std::max(1, static_cast<int>(std::min(halfH / (index.cell / 2), last)) + 1);
   const std::size_t cells = static_cast<std::size_t>(index.columns) * index.rows;
   index.start.assign(cells + 1, 0);
   for (const Planet& p : map.planets) {
@@ -47,9 +56,7 @@ void FillCells(const Map& map, double x0, double y0, double x1, double y1, Plane
 
 // The cells from the one holding lo to the one holding hi along an axis, clamped to the grid.
 std::pair<int, int> CellRange(double lo, double hi, double origin, double cell, int count) {
-  const double a = std::floor((lo - origin) / cell), b = std::floor((hi - origin) / cell);
-  return {static_cast<int>(std::clamp(a, 0.0, count - 1.0)),
-          static_cast<int>(std::clamp(b, 0.0, count - 1.0))};
+  return {CellAlong(lo, origin, cell, count), CellAlong(hi, origin, cell, count)};
 }
 
 }  // namespace

@@ -78,6 +78,21 @@ TEST(PlanetIndexTest, FindsTheNearestWithinTheRadius) {
   }
 }
 
+// Planets at the ends of the doubles: the cells over them do not overflow, and each is found.
+TEST(PlanetIndexTest, FarCoordinatesAreIndexedWithoutOverflow) {
+  Map map;
+  map.size = 300;
+  AddPlanet(map, 0, "N-1", -1e308, -1e308);
+  AddPlanet(map, 0, "N-2", 1e308, 1e308);
+  AddPlanet(map, 1, "HW-3", 10, 10);
+  const PlanetIndex index = IndexPlanets(map);
+  EXPECT_TRUE(std::isfinite(index.cell));
+  EXPECT_EQ(index.planets.size(), 3u);
+  EXPECT_EQ(NearestPlanet(map, index, -1e308, -1e308, 1), 0u);
+  EXPECT_EQ(NearestPlanet(map, index, 1e308, 1e308, 1), 1u);
+  EXPECT_EQ(NearestPlanet(map, index, 10, 10, 1), 2u);
+}
+
 // Clustered planets (many to a cell, empty cells between) and points all over and beyond the
 // box: the cells find what a scan of every planet finds.
 TEST(PlanetIndexTest, AgreesWithAScanOfEveryPlanet) {

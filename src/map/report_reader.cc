@@ -44,6 +44,7 @@ int SplitLine(std::string_view line, std::string_view* words) {
 // exactly, and one division by 10 or 100 rounds it to the nearest double, as TextToReal
 // does. Any other text goes to TextToReal.
 bool ReadReal(std::string_view word, double* out) {
+  constexpr int kMostDigits = 15;
   std::size_t i = word.empty() || (word[0] != '-' && word[0] != '+') ? 0 : 1;
   const bool negative = i == 1 && word[0] == '-';
   std::int64_t digits = 0;
@@ -51,7 +52,7 @@ bool ReadReal(std::string_view word, double* out) {
   for (; i < word.size(); ++i) {
     const char c = word[i];
     if (c >= '0' && c <= '9') {
-      digits = digits * 10 + (c - '0');
+      if (whole + std::max(decimals, 0) < kMostDigits) digits = digits * 10 + (c - '0');
       if (decimals >= 0) {
         ++decimals;
       } else {
@@ -63,8 +64,8 @@ bool ReadReal(std::string_view word, double* out) {
       break;
     }
   }
-  if (i == word.size() && whole >= 1 && whole + std::max(decimals, 0) <= 15 && decimals != 0 &&
-      decimals <= 2) {
+  if (i == word.size() && whole >= 1 && whole + std::max(decimals, 0) <= kMostDigits &&
+      decimals != 0 && decimals <= 2) {
     constexpr double kScale[] = {1, 10, 100};
     const double v = static_cast<double>(digits) / kScale[std::max(decimals, 0)];
     *out = negative ? -v : v;

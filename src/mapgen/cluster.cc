@@ -175,24 +175,21 @@ std::string MakePlanetName(RandomSource& random, std::string_view prefix) {
 }
 
 bool GenerateCluster(RandomSource& random, std::string_view owner, std::int32_t startNumber,
-                     double cx, double cy, double rc, std::int32_t countHW, std::int32_t countDW,
-                     std::int32_t countS, std::int32_t countB, std::int32_t countN,
-                     std::int32_t countR, std::int32_t countT, TextLines* list,
+                     double cx, double cy, double rc, const ClusterCounts& counts, TextLines* list,
                      const ClusterOptions& options) {
   if (options.outcome != nullptr) *options.outcome = RaceOutcome{};
   if (startNumber < 1) startNumber = 1;
   if (list == nullptr) return false;
   list->clear();
-  if (countHW <= 0 && countDW <= 0) return false;
+  if (counts.hw <= 0 && counts.dw <= 0) return false;
   // A cluster size that is not a finite number is refused like one below the minimum.
   if (!std::isfinite(rc) || rc < MinClusterSize) return false;
 
   const ClusterContext context{random, WorldSpacingFor(rc), PlanetSpacingFor(rc)};
-  WorldSpacing.store(context.worldSpacing, std::memory_order_relaxed);
-  PlanetSpacing.store(context.planetSpacing, std::memory_order_relaxed);
 
   std::int64_t lines = 0;
-  for (std::int32_t count : {countHW, countDW, countS, countB, countN, countR, countT}) {
+  for (std::int32_t count :
+       {counts.hw, counts.dw, counts.s, counts.b, counts.n, counts.r, counts.t}) {
     lines += std::max<std::int32_t>(count, 0);
   }
   list->reserve(static_cast<std::size_t>(std::min<std::int64_t>(lines, kMaxReservedLines)));
@@ -218,8 +215,8 @@ bool GenerateCluster(RandomSource& random, std::string_view owner, std::int32_t 
                   planetCells ? &*planetCells : nullptr,
                   options,
                   {}};
-  const bool made =
-      MakePlanets(&cluster, countHW, countDW, {countS, countB, countN, countR, countT});
+  const bool made = MakePlanets(&cluster, counts.hw, counts.dw,
+                                {counts.s, counts.b, counts.n, counts.r, counts.t});
   if (options.outcome != nullptr) *options.outcome = cluster.outcome;
   if (!made) {
     list->clear();

@@ -73,16 +73,19 @@ struct ClusterOptions {
   RaceOutcome* outcome = nullptr;
 };
 
+// The planets of one race's cluster by kind, in the settings keys' order: home and daughter
+// worlds, then Super, Big, Normal, Rich and Trash planets. A count below 1 makes none.
+struct ClusterCounts {
+  std::int32_t hw = 0, dw = 0, s = 0, b = 0, n = 0, r = 0, t = 0;
+};
+
 // Clears *list and fills it with the cluster around (cx, cy): worlds, then S, B, N, R, T
 // planets, each a Full planet line + " " + its OwnerTag, numbered from startNumber (at least
-// 1), every draw from `random`. Sets WorldSpacing and PlanetSpacing to the cluster's
-// spacings. Returns false, leaving the list empty and the spacings unchanged, when
-// countHW <= 0 and countDW <= 0 or rc < MinClusterSize; false and nothing else for an absent
-// list.
+// 1), every draw from `random`, the spacings WorldSpacingFor(rc) and PlanetSpacingFor(rc).
+// Returns false, leaving the list empty and drawing nothing, when counts.hw <= 0 and
+// counts.dw <= 0 or rc < MinClusterSize; false and nothing else for an absent list.
 bool GenerateCluster(RandomSource& random, std::string_view owner, std::int32_t startNumber,
-                     double cx, double cy, double rc, std::int32_t countHW, std::int32_t countDW,
-                     std::int32_t countS, std::int32_t countB, std::int32_t countN,
-                     std::int32_t countR, std::int32_t countT, TextLines* list,
+                     double cx, double cy, double rc, const ClusterCounts& counts, TextLines* list,
                      const ClusterOptions& options = {});
 
 }  // namespace quarnel

@@ -14,7 +14,6 @@
 #include "mapgen/random.h"
 #include "report/lines.h"
 #include "testing/scripted_random.h"
-#include "testing/spacing_guard.h"
 #include "testing/test_scale.h"
 #include "text/text.h"
 
@@ -24,12 +23,6 @@ namespace {
 using testing::ScriptedRandom;
 
 constexpr double kFullTurn = 6.283185307179586;
-
-// Keeps the module's spacings as they were before the test.
-class ClusterTest : public ::testing::Test {
- private:
-  testing::SpacingGuard spacings_;
-};
 
 std::string Prefix(const std::string& line) {
   const std::string name = GetWord(Blanks(), line, 4).value_or("");
@@ -50,14 +43,14 @@ std::string Values(const std::string& line) {
   return out;
 }
 
-TEST_F(ClusterTest, ScriptedClusterWritesTheExpectedLines) {
+TEST(ClusterTest, ScriptedClusterWritesTheExpectedLines) {
   ScriptedRandom source;
   // The home world's name; the Super planet's name.
   source.Ints({23, 35, 9898, 88});
   // The Super planet: angle 0.5, radius 21 in [20, 21.875), size 2000, resources 1.55.
   source.Reals({0.5 / kFullTurn, 1 / 1.875, 0.5, 0.5});
   TextLines list;
-  ASSERT_TRUE(GenerateCluster(source, "Race001", 1, 92.5, 57.5, 25, 1, 0, 1, 0, 0, 0, 0, &list));
+  ASSERT_TRUE(GenerateCluster(source, "Race001", 1, 92.5, 57.5, 25, {1, 0, 1, 0, 0, 0, 0}, &list));
   const TextLines expected = {
       "1 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
       "<\\Race001\\>",
@@ -70,7 +63,7 @@ TEST_F(ClusterTest, ScriptedClusterWritesTheExpectedLines) {
   EXPECT_EQ(source.bounds(), (std::vector<std::uint64_t>{9899, 89, 9899, 89}));
 }
 
-TEST_F(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
+TEST(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
   const std::string hw = "1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00";
   const std::string dw = "500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00";
   struct {
@@ -108,8 +101,8 @@ TEST_F(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
     const std::string label = "HW " + std::to_string(c.hw) + " DW " + std::to_string(c.dw) +
                               " start " + std::to_string(c.start);
     TextLines list = {"left over"};
-    ASSERT_TRUE(GenerateCluster(engine, "Race007", c.start, 92.5, 57.5, 25, c.hw, c.dw, c.s, c.b,
-                                c.n, c.r, c.t, &list))
+    ASSERT_TRUE(GenerateCluster(engine, "Race007", c.start, 92.5, 57.5, 25,
+                                {c.hw, c.dw, c.s, c.b, c.n, c.r, c.t}, &list))
         << label;
     ASSERT_EQ(list.size(), c.kinds.size()) << label;
     const std::int32_t first = c.start < 1 ? 1 : c.start;
@@ -131,25 +124,17 @@ TEST_F(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
   }
 }
 
-TEST_F(ClusterTest, AcceptedCallsSetTheSpacingsFromTheClusterSize) {
+TEST(ClusterTest, SpacingsFollowTheClusterSize) {
   struct {
     double rc, world, planet;
   } cases[] = {{20, 10, 5}, {25, 10, 5}, {30, 10, 6}, {60, 12, 12}, {49.95, 10, 9.99}};
-  EngineRandom engine(1);
   for (const auto& c : cases) {
-    WorldSpacing = -1;
-    PlanetSpacing = -1;
-    TextLines list;
-    ASSERT_TRUE(GenerateCluster(engine, "Race001", 1, 0, 0, c.rc, 1, 2, 1, 1, 1, 1, 1, &list))
-        << c.rc;
-    EXPECT_DOUBLE_EQ(WorldSpacing.load(), c.world) << c.rc;
-    EXPECT_DOUBLE_EQ(PlanetSpacing.load(), c.planet) << c.rc;
     EXPECT_DOUBLE_EQ(WorldSpacingFor(c.rc), c.world) << c.rc;
     EXPECT_DOUBLE_EQ(PlanetSpacingFor(c.rc), c.planet) << c.rc;
   }
 }
 
-TEST_F(ClusterTest, RefusedCallsDrawNothingAndLeaveTheSpacings) {
+TEST(ClusterTest, RefusedCallsDrawNothing) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct {
@@ -158,21 +143,15 @@ TEST_F(ClusterTest, RefusedCallsDrawNothingAndLeaveTheSpacings) {
   } cases[] = {{19.99, 1, 2}, {0, 1, 2},    {-30, 1, 0}, {25, 0, 0},
                {25, -1, -3},  {kNaN, 1, 2}, {kInf, 1, 2}};
   for (const auto& c : cases) {
-    WorldSpacing = 33;
-    PlanetSpacing = 44;
     ScriptedRandom source;  // any draw fails the test
     TextLines list = {"1 0.00 0.00 HW-0100-10 <\\Race001\\>"};
     EXPECT_FALSE(
-        GenerateCluster(source, "Race001", 1, 10, 10, c.rc, c.hw, c.dw, 1, 2, 3, 2, 5, &list))
+        GenerateCluster(source, "Race001", 1, 10, 10, c.rc, {c.hw, c.dw, 1, 2, 3, 2, 5}, &list))
         << c.rc << " HW " << c.hw << " DW " << c.dw;
     EXPECT_TRUE(list.empty()) << c.rc;
-    EXPECT_EQ(WorldSpacing.load(), 33) << c.rc;
-    EXPECT_EQ(PlanetSpacing.load(), 44) << c.rc;
   }
   ScriptedRandom source;
-  EXPECT_FALSE(GenerateCluster(source, "Race001", 1, 10, 10, 25, 1, 2, 1, 2, 3, 2, 5, nullptr));
-  EXPECT_EQ(WorldSpacing.load(), 33);
-  EXPECT_EQ(PlanetSpacing.load(), 44);
+  EXPECT_FALSE(GenerateCluster(source, "Race001", 1, 10, 10, 25, {1, 2, 1, 2, 3, 2, 5}, nullptr));
 }
 
 TEST(MakePlanetNameTest, JoinsPrefixAndTwoPaddedNumbers) {
@@ -223,7 +202,7 @@ std::vector<int> AttemptsPerPlanet(const std::string& log, const std::vector<boo
   return attempts;
 }
 
-TEST_F(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
+TEST(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
   // Two-decimal rounding moves a written position by at most this much.
   const double kRounding = 0.005 * std::sqrt(2.0) + 1e-9;
   const std::regex name_pattern("(HW|DW|S|B|N|R|T)-([0-9]{4})-([0-9]{2})");
@@ -248,8 +227,10 @@ TEST_F(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
     RaceOutcome outcome;
     ClusterOptions options;
     options.outcome = &outcome;
-    ASSERT_TRUE(GenerateCluster(source, "Race003", 1, cx, cy, rc, counts[0], counts[1], counts[2],
-                                counts[3], counts[4], counts[5], counts[6], &list, options))
+    ASSERT_TRUE(GenerateCluster(
+        source, "Race003", 1, cx, cy, rc,
+        {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6]}, &list,
+        options))
         << label;
     std::size_t total = 0;
     for (auto n : counts) total += n > 0 ? n : 0;
@@ -332,7 +313,7 @@ TEST_F(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
 // sparse clusters, the smallest and large cluster sizes, negative coordinates, centres
 // beyond 1001 periods (WrapCoord cannot bring them into the period) and not a number, every
 // mix of home and daughter worlds, negative counts.
-TEST_F(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
+TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   const double kNan = std::numeric_limits<double>::quiet_NaN();
   struct {
     double rc, cx, cy;
@@ -357,9 +338,10 @@ TEST_F(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
         ClusterOptions options;
         options.search = searches[i];
         options.outcome = &outcomes[i];
-        ASSERT_TRUE(GenerateCluster(engine, "Race007", 1, c.cx, c.cy, c.rc, c.counts[0],
-                                    c.counts[1], c.counts[2], c.counts[3], c.counts[4], c.counts[5],
-                                    c.counts[6], &lists[i], options));
+        ASSERT_TRUE(GenerateCluster(engine, "Race007", 1, c.cx, c.cy, c.rc,
+                                    {c.counts[0], c.counts[1], c.counts[2], c.counts[3],
+                                     c.counts[4], c.counts[5], c.counts[6]},
+                                    &lists[i], options));
         after[i] = RandomInt(engine, 0, 1000000000);  // the same number of draws was taken
       }
       ASSERT_EQ(lists[0], lists[1])
@@ -371,14 +353,14 @@ TEST_F(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   }
 }
 
-TEST_F(ClusterTest, CallsBackAfterEachPlanet) {
+TEST(ClusterTest, CallsBackAfterEachPlanet) {
   EngineRandom engine(5);
   TextLines list;
   std::vector<std::size_t> sizes;
   ClusterOptions options;
   options.afterPlanet = [&] { sizes.push_back(list.size()); };
   ASSERT_TRUE(
-      GenerateCluster(engine, "Race001", 1, 92.5, 57.5, 25, 1, 2, 1, 2, 3, 2, 5, &list, options));
+      GenerateCluster(engine, "Race001", 1, 92.5, 57.5, 25, {1, 2, 1, 2, 3, 2, 5}, &list, options));
   std::vector<std::size_t> expected(16);
   for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i + 1;
   EXPECT_EQ(sizes, expected);
@@ -386,7 +368,7 @@ TEST_F(ClusterTest, CallsBackAfterEachPlanet) {
 
 // A cancel flag raised after a planet stops the cluster there: no further draw, an empty
 // list, false.
-TEST_F(ClusterTest, StopsAfterThePlanetThatSawTheCancelFlag) {
+TEST(ClusterTest, StopsAfterThePlanetThatSawTheCancelFlag) {
   for (const std::size_t stopAfter : {std::size_t{1}, std::size_t{2}, std::size_t{9}}) {
     ScriptedRandom source;
     source.FallBackToEngine(8);
@@ -399,8 +381,8 @@ TEST_F(ClusterTest, StopsAfterThePlanetThatSawTheCancelFlag) {
     options.afterPlanet = [&] {
       if (list.size() == stopAfter) cancel = true;
     };
-    EXPECT_FALSE(
-        GenerateCluster(source, "Race001", 1, 92.5, 57.5, 25, 1, 2, 1, 2, 3, 2, 5, &list, options))
+    EXPECT_FALSE(GenerateCluster(source, "Race001", 1, 92.5, 57.5, 25, {1, 2, 1, 2, 3, 2, 5}, &list,
+                                 options))
         << stopAfter;
     EXPECT_TRUE(list.empty()) << stopAfter;
     EXPECT_EQ(outcome.planets, static_cast<std::int64_t>(stopAfter));

@@ -101,8 +101,8 @@ class ClusterWork {
     };
     const Settings& s = settings_;
     const Centre centre = centres_[race];
-    GenerateCluster(random, RaceName(race + 1), 1, centre.x, centre.y, s.Rc, s.CountHW, s.CountDW,
-                    s.CountS, s.CountB, s.CountN, s.CountR, s.CountT, &clusters_[race], cluster);
+    GenerateCluster(random, RaceName(race + 1), 1, centre.x, centre.y, s.Rc, CountsOf(s),
+                    &clusters_[race], cluster);
     placed_.fetch_add(unreported, std::memory_order_relaxed);
   }
 
@@ -258,6 +258,10 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
     if (options.afterShuffleStep) options.afterShuffleStep();
   }
   return map;
+}
+
+ClusterCounts CountsOf(const Settings& s) {
+  return {s.CountHW, s.CountDW, s.CountS, s.CountB, s.CountN, s.CountR, s.CountT};
 }
 
 std::array<std::int64_t, kRaces> UnspacedPerRace(const std::array<RaceOutcome, kRaces>& races) {

@@ -78,6 +78,9 @@ struct GeneratedMap {
   bool cancelled = false;
 };
 
+// The planets per race of `settings` by kind, for each race's cluster.
+ClusterCounts CountsOf(const Settings& settings);
+
 // The placements of each race that kept no spacing (RaceOutcome::unspaced), race 1 first:
 // the per-race figure the analysis of a run's map takes.
 std::array<std::int64_t, kRaces> UnspacedPerRace(const std::array<RaceOutcome, kRaces>& races);

@@ -38,8 +38,7 @@ TextLines ReferenceMap(const Settings& s, std::uint64_t seed,
     ClusterOptions options;
     options.search = search;
     GenerateCluster(random, RaceName(race), 1, centres[race - 1].x, centres[race - 1].y, s.Rc,
-                    s.CountHW, s.CountDW, s.CountS, s.CountB, s.CountN, s.CountR, s.CountT,
-                    &cluster, options);
+                    CountsOf(s), &cluster, options);
     planets.insert(planets.end(), cluster.begin(), cluster.end());
   }
   EngineRandom keys(StreamSeed(seed, kShuffleStream));

@@ -23,8 +23,7 @@ TextLines FirstCluster(const Settings& s, std::uint64_t seed) {
   const Centre c = ClusterCentres(s.SizeMap, s.Rc, s.Kc)[0];
   EngineRandom random(StreamSeed(seed, 1));
   TextLines lines;
-  GenerateCluster(random, RaceName(1), 1, c.x, c.y, s.Rc, s.CountHW, s.CountDW, s.CountS,
-                  s.CountB, s.CountN, s.CountR, s.CountT, &lines);
+  GenerateCluster(random, RaceName(1), 1, c.x, c.y, s.Rc, CountsOf(s), &lines);
   return lines;
 }
 

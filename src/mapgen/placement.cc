@@ -12,9 +12,6 @@
 
 namespace quarnel {
 
-std::atomic<double> WorldSpacing = 10.0;
-std::atomic<double> PlanetSpacing = 5.0;
-
 double WorldSpacingFor(double rc) { return rc / 5 < 10.0 ? 10.0 : rc / 5; }
 double PlanetSpacingFor(double rc) { return rc / 5 < 5.0 ? 5.0 : rc / 5; }
 

@@ -1,7 +1,6 @@
 // Placement of planets at random polar offsets around a centre, kept apart on a torus.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -16,15 +15,12 @@ namespace quarnel {
 inline constexpr double kFullTurn = 6.283185307179586;  // 2 pi, the top of the angle range
 inline constexpr int kPlacementAttempts = 501;          // attempts of one placement
 
-// The minimum spacings of the last cluster made, for anyone who wants to know them: each
-// accepted GenerateCluster call sets them. Nothing in the generation reads them; the
-// spacings of a cluster travel in its ClusterContext. Atomic, as clusters are made on
-// several threads at once.
-extern std::atomic<double> WorldSpacing;   // initially 10.0
-extern std::atomic<double> PlanetSpacing;  // initially 5.0
-
 // The spacings of a cluster of size rc: rc / 5, raised to 10.0 for worlds and 5.0 for
-// uninhabited planets when smaller.
+// uninhabited planets when smaller. They travel with the cluster in its ClusterContext and
+// are kept nowhere else: twelve clusters are made at once, each with its own spacings, so a
+// module-wide "spacing of the last cluster" would be written by every thread, name no cluster
+// in particular and be read by nothing; and state shared that way would make the same seed's
+// map depend on the order the threads ran in as soon as anything read it.
 double WorldSpacingFor(double rc);
 double PlanetSpacingFor(double rc);
 

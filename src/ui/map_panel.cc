@@ -217,12 +217,19 @@ void MapPanel::ShowRun(RunMap run, const QString& note) {
   pendingReportPath_ = QString::fromStdString(run.reportPath);
   auto make = work_.mapFromRun;
   auto compute = work_.computeFigures;
+  // The map goes into the view as soon as it is made, its figures (the longer part at a
+  // million planets) follow. Request numbers this request next.
+  const std::uint64_t request = requested_ + 1;
   Request(
-      [run = std::move(run), make, compute](std::stop_token stop) {
+      [this, request, run = std::move(run), make, compute](std::stop_token stop) {
         static const TextLines kNone;
         auto map = std::make_shared<const Map>(make(
             run.planets ? *run.planets : kNone, run.size, run.clusterSize, run.unspaced, stop));
-        return Result{map, compute(*map, DefaultRadius(*map), stop), {}, IndexMap(*map)};
+        auto index = std::make_shared<MapIndex>(IndexMap(*map));
+        QMetaObject::invokeMethod(
+            this, [this, request, map, index] { ShowMapFirst(request, map, index); },
+            Qt::QueuedConnection);
+        return Result{map, compute(*map, DefaultRadius(*map), stop), {}, std::nullopt};
       },
       note.isEmpty() ? QString::fromUtf8("Последний запуск")
                      : QString::fromUtf8("Последний запуск: ") + note);
@@ -344,19 +351,30 @@ void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString
   });
 }
 
+void MapPanel::ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,
+                            std::shared_ptr<MapIndex> index) {
+  if (request != requested_) return;  // superseded
+  view_->SetMap(std::move(map), std::move(*index));
+  emit MapShown();
+}
+
 void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   if (request != requested_) return;  // superseded
   shown_ = request;
   status_->setAccessibleDescription({});
   if (!result->error.text.isEmpty()) {
+    // A map put in the view ahead of its figures goes again.
+    if (view_->CurrentMap() != map_.get()) view_->SetMap(map_);
     status_->setText(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
     dialogs_.ShowError(this, result->error);
     emit RequestDone();
     return;
   }
-  // The view's index is made with the map, off this thread.
-  if (result->map != map_) {
+  // The view's index is made with the map, off this thread; a run's map is in the view
+  // already (ShowMapFirst).
+  const bool inView = result->map && !result->index && result->map.get() == view_->CurrentMap();
+  if (result->map != map_ && !inView) {
     MapIndex index = result->index ? std::move(*result->index) : MapIndex{};
     if (result->keepView) {
       view_->SetMapInPlace(result->map, std::move(index));

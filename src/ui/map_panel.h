@@ -28,6 +28,7 @@ namespace quarnel {
 class EditMode;
 class FiguresTable;
 class MapView;
+struct MapIndex;
 
 enum class PictureFormat { kPng, kSvg };
 
@@ -167,6 +168,8 @@ class MapPanel : public QWidget {
  signals:
   // The newest request's result, or its error, has been shown.
   void RequestDone();
+  // A run's map is in the view, before its figures are worked out (RequestDone follows).
+  void MapShown();
   // A picture has been saved (error empty) or its error shown.
   void PictureSaved(const QString& error);
 
@@ -178,6 +181,10 @@ class MapPanel : public QWidget {
   // handed over or the panel goes.
   void Request(std::function<Result(std::stop_token stop)> make, QString source);
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
+  // Puts the map of `request` in the view ahead of its figures, unless a newer one was asked
+  // for meanwhile.
+  void ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,
+                    std::shared_ptr<MapIndex> index);
   void PictureDone(const ErrorBoxText& error);
 
   FileSystem& files_;

@@ -466,6 +466,33 @@ TEST(MapPanelTest, TheWindowsThreadHandlesEventsWhileTheFiguresAreWorkedOut) {
   EXPECT_EQ(panel.View()->CurrentMap()->planets[0].x, 10);
 }
 
+// A run's map is in the view while its figures are still being worked out; the figures then
+// come for that same map.
+TEST(MapPanelTest, ARunsMapIsInTheViewBeforeItsFigures) {
+  const WrittenReport run(testing::DefaultFields());
+  GatedFigures gate;
+  FakeDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, gate.Work());
+  QSignalSpy shown(&panel, &MapPanel::MapShown);
+  QSignalSpy done(&panel, &MapPanel::RequestDone);
+  panel.ShowRun(RunMap{std::make_shared<const TextLines>(run.outcome.lists.planets), 300, 25,
+                       PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+  ASSERT_NE(panel.View()->CurrentMap(), nullptr);
+  const Map* inView = panel.View()->CurrentMap();
+  EXPECT_EQ(inView->planets.size(), 192u);
+  EXPECT_EQ(done.count(), 0);
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("…"));
+  // The view's index came with it: a planet is found under its dot.
+  const Planet& first = inView->planets[0];
+  EXPECT_EQ(panel.View()->PlanetAt(panel.View()->ToPixel(first.x, first.y)), std::size_t{0});
+  gate.release.set_value();
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_EQ(panel.View()->CurrentMap(), inView);
+  EXPECT_EQ(panel.View()->PlanetAt(panel.View()->ToPixel(first.x, first.y)), std::size_t{0});
+}
+
 TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   GatedFigures gate;
   std::vector<std::string> read;  // on the panel's thread, looked at after it is done

@@ -18,7 +18,6 @@
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +45,7 @@
 #include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
+#include "ui/window_dialogs.h"
 
 namespace quarnel {
 namespace {
@@ -61,13 +61,10 @@ const char kDefaultIni[] =
     "[Tavi-10]\r\nNameGame=Kesmor1\r\nSizeMap=300\r\nRc=25.00\r\nKc=0.7000\r\nCountHW=1\r\n"
     "CountDW=2\r\nCountS=1\r\nCountB=2\r\nCountN=3\r\nCountR=2\r\nCountT=5\r\n";
 
-// Answers every modal message box that opens while it lives, noting its text and icon.
-class BoxCloser {
+// The window's and the map panel's boxes, noted instead of shown (no box ever waits for an
+// answer); the panel's file dialogs are cancelled.
+class BoxCloser final : public WindowDialogs, public PanelDialogs {
  public:
-  BoxCloser() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start(5);
-  }
   struct Box {
     QString text;
     QMessageBox::Icon icon;
@@ -75,23 +72,22 @@ class BoxCloser {
   };
   std::vector<Box> boxes;
 
- private:
-  void Poll() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
-    boxes.push_back({box->text(), box->icon(), box->informativeText()});
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-      ok->click();
-    } else {
-      box->reject();
-    }
+  void ShowError(QWidget*, const ErrorBoxText& box) override {
+    boxes.push_back({box.text, QMessageBox::Critical, box.detail});
   }
-  QTimer timer_;
+  void ShowMessage(QWidget*, const QString& text) override {
+    boxes.push_back({text, QMessageBox::Information, {}});
+  }
+  void ShowAbout(QWidget*, const QString& title, const QString& text) override {
+    boxes.push_back({title, QMessageBox::NoIcon, text});
+  }
+  QString ChooseReport(QWidget*) override { return {}; }
+  QString ChoosePicture(QWidget*, PictureFormat&) override { return {}; }
 };
 
 std::vector<SpinField*> Spins(const TForm1& form) {
-  return {form.SpinEdit1, form.SpinEdit2, form.SpinEdit3, form.SpinEdit4,
-          form.SpinEdit5, form.SpinEdit6, form.SpinEdit7};
+  const auto& spins = form.Form().SpinEdits();
+  return {spins.begin(), spins.end()};
 }
 
 std::vector<QString> SpinTexts(const TForm1& form) {
@@ -118,7 +114,7 @@ std::vector<QString> Texts(std::initializer_list<const char*> texts) {
 // Runs `action` once, when the gauge first shows a run between its start and its end.
 void DuringTheRun(const TForm1& form, std::function<void()> action) {
   auto* connection = new QMetaObject::Connection;
-  *connection = QObject::connect(form.Gauge1, &QProgressBar::valueChanged,
+  *connection = QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged,
                                  [connection, action = std::move(action)](int value) {
                                    if (value <= 0 || value >= 100) return;
                                    QObject::disconnect(*connection);
@@ -134,15 +130,16 @@ const QWidget* SideColumnOf(const TForm1& form) { return form.findChild<QWidget*
 
 TEST(WindowTest, FirstStartShowsTheDefaultsAndCreatesTheSettingsFile) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   EXPECT_EQ(form.ProgramFolder(), dir.Folder());
-  EXPECT_EQ(form.Edit1->text(), "300");
-  EXPECT_EQ(form.Edit2->text(), "25.00");
-  EXPECT_EQ(form.Edit3->text(), "0.700");
-  EXPECT_EQ(form.Edit4->text(), "Kesmor1");
+  EXPECT_EQ(form.Form().Edit1()->text(), "300");
+  EXPECT_EQ(form.Form().Edit2()->text(), "25.00");
+  EXPECT_EQ(form.Form().Edit3()->text(), "0.700");
+  EXPECT_EQ(form.Form().Edit4()->text(), "Kesmor1");
   EXPECT_EQ(SpinTexts(form), Texts({"1", "2", "3", "1", "2", "2", "5"}));
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
-  EXPECT_EQ(form.Gauge1->value(), 0);
+  EXPECT_EQ(form.Form().Gauge1()->value(), 0);
 }
 
 TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
@@ -150,11 +147,12 @@ TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
   WriteBytes(dir.Path("Quarnel.ini"),
              "[Tavi-10]\r\nKc=0.71234\r\nRc=25.456\r\nSizeMap=300.75\r\nNameGame=\xC8\xE3\xF0\xE0"
              "\r\nCountT=-3\r\nCountHW=100000\r\n");
-  TForm1 form(dir.Folder());
-  EXPECT_EQ(form.Edit1->text(), "300");
-  EXPECT_EQ(form.Edit2->text(), "25.46");
-  EXPECT_EQ(form.Edit3->text(), "0.712");
-  EXPECT_EQ(form.Edit4->text(), QString::fromUtf8("Игра"));
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  EXPECT_EQ(form.Form().Edit1()->text(), "300");
+  EXPECT_EQ(form.Form().Edit2()->text(), "25.46");
+  EXPECT_EQ(form.Form().Edit3()->text(), "0.712");
+  EXPECT_EQ(form.Form().Edit4()->text(), QString::fromUtf8("Игра"));
   EXPECT_EQ(SpinTexts(form), Texts({"100000", "2", "3", "1", "2", "2", "-3"}));
   const std::string ini = ReadBytes(dir.Path("Quarnel.ini"));
   for (const char* line : {"Kc=0.7123\r\n", "Rc=25.46\r\n", "SizeMap=300\r\n",
@@ -165,12 +163,13 @@ TEST(WindowTest, StoredValuesAreShownAndStoredBackInTheirForms) {
 
 TEST(WindowTest, ShowsTheTextsOfTheDesign) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   EXPECT_EQ(form.objectName(), "Form1");
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Карта в формате отчетов Orbivex"));
-  EXPECT_EQ(form.Button2->text(), QString::fromUtf8("Сделать отчет на 12 рас"));
-  EXPECT_EQ(form.Button2->toolTip(), QString::fromUtf8("Отчет с жестко-случайной  картой"));
-  EXPECT_EQ(form.GroupBox1->title(), QString::fromUtf8("Настройки : "));
+  EXPECT_EQ(form.Form().Button2()->text(), QString::fromUtf8("Сделать отчет на 12 рас"));
+  EXPECT_EQ(form.Form().Button2()->toolTip(), QString::fromUtf8("Отчет с жестко-случайной  картой"));
+  EXPECT_EQ(form.Form().GroupBox1()->title(), QString::fromUtf8("Настройки : "));
   const struct {
     const char *name, *text;
   } labels[] = {
@@ -200,22 +199,23 @@ TEST(WindowTest, ShowsTheTextsOfTheDesign) {
         "SpinEdit2", "SpinEdit3", "SpinEdit4", "SpinEdit5", "SpinEdit6", "SpinEdit7"}) {
     EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
   }
-  EXPECT_EQ(form.findChild<QWidget*>("SpinEdit4"), form.SpinEdit4);
-  EXPECT_EQ(form.Gauge1->minimum(), 0);
-  EXPECT_EQ(form.Gauge1->maximum(), 100);
-  EXPECT_TRUE(form.Gauge1->isTextVisible());
-  form.Gauge1->setValue(42);
-  EXPECT_EQ(form.Gauge1->text(), "42%");
+  EXPECT_EQ(form.findChild<QWidget*>("SpinEdit4"), form.Form().SpinEdit(4));
+  EXPECT_EQ(form.Form().Gauge1()->minimum(), 0);
+  EXPECT_EQ(form.Form().Gauge1()->maximum(), 100);
+  EXPECT_TRUE(form.Form().Gauge1()->isTextVisible());
+  form.Form().Gauge1()->setValue(42);
+  EXPECT_EQ(form.Form().Gauge1()->text(), "42%");
 }
 
 TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QApplication::setActiveWindow(&form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  EXPECT_EQ(QApplication::focusWidget(), form.Button2);
+  EXPECT_EQ(QApplication::focusWidget(), form.Form().Button2());
 
   const QPoint centre = form.screen()->availableGeometry().center();
   EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 4);
@@ -224,17 +224,17 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   // the figures; then the map panel's controls (the save button and the radius wait for a
   // map).
   const MapPanel& panel = *form.MapSide();
-  const std::vector<QWidget*> expected = {form.Edit1,
-                                          form.Edit2,
-                                          form.Edit3,
-                                          form.SpinEdit1,
-                                          form.SpinEdit2,
-                                          form.SpinEdit3,
-                                          form.SpinEdit4,
-                                          form.SpinEdit5,
-                                          form.SpinEdit6,
-                                          form.SpinEdit7,
-                                          form.Edit4,
+  const std::vector<QWidget*> expected = {form.Form().Edit1(),
+                                          form.Form().Edit2(),
+                                          form.Form().Edit3(),
+                                          form.Form().SpinEdit(1),
+                                          form.Form().SpinEdit(2),
+                                          form.Form().SpinEdit(3),
+                                          form.Form().SpinEdit(4),
+                                          form.Form().SpinEdit(5),
+                                          form.Form().SpinEdit(6),
+                                          form.Form().SpinEdit(7),
+                                          form.Form().Edit4(),
                                           SeedField(form),
                                           SeedUsedField(form),
                                           form.Choices()->MirrorBox(),
@@ -245,7 +245,7 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
                                           panel.Figures()->SpreadTable(),
                                           panel.OpenButton(),
                                           panel.View(),
-                                          form.Button2};
+                                          form.Form().Button2()};
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
@@ -265,7 +265,8 @@ QRect InForm(const TForm1& form, const QWidget* w) {
 
 TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
@@ -273,16 +274,16 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
     QLabel* label;
     QWidget* field;
   } pairs[] = {
-      {form.Label1, form.Edit1},      {form.Label12, form.Edit4},     {form.Label2, form.Edit2},
-      {form.Label3, form.Edit3},      {form.Label5, form.SpinEdit1},  {form.Label6, form.SpinEdit2},
-      {form.Label7, form.SpinEdit3},  {form.Label8, form.SpinEdit4},  {form.Label9, form.SpinEdit5},
-      {form.Label10, form.SpinEdit6}, {form.Label11, form.SpinEdit7},
+      {form.Form().Label(1), form.Form().Edit1()},      {form.Form().Label(12), form.Form().Edit4()},     {form.Form().Label(2), form.Form().Edit2()},
+      {form.Form().Label(3), form.Form().Edit3()},      {form.Form().Label(5), form.Form().SpinEdit(1)},  {form.Form().Label(6), form.Form().SpinEdit(2)},
+      {form.Form().Label(7), form.Form().SpinEdit(3)},  {form.Form().Label(8), form.Form().SpinEdit(4)},  {form.Form().Label(9), form.Form().SpinEdit(5)},
+      {form.Form().Label(10), form.Form().SpinEdit(6)}, {form.Form().Label(11), form.Form().SpinEdit(7)},
   };
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.label->objectName().toStdString());
     const QRect label = p.label->geometry(), field = p.field->geometry();
-    EXPECT_EQ(p.label->parentWidget(), form.GroupBox1);
-    EXPECT_EQ(p.field->parentWidget(), form.GroupBox1);
+    EXPECT_EQ(p.label->parentWidget(), form.Form().GroupBox1());
+    EXPECT_EQ(p.field->parentWidget(), form.Form().GroupBox1());
     // The whole caption is shown, on the field's left, on the field's line.
     EXPECT_GE(label.width(), p.label->sizeHint().width());
     EXPECT_LT(label.right(), field.left());
@@ -291,35 +292,35 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   // The rows and columns of the design.
   const auto top = [](const QWidget* w) { return w->geometry().top(); };
   const auto left = [](const QWidget* w) { return w->geometry().left(); };
-  EXPECT_EQ(top(form.Edit1), top(form.Edit4));
-  EXPECT_EQ(top(form.Edit2), top(form.Edit3));
-  EXPECT_LT(form.Edit1->geometry().bottom(), top(form.Edit2));
-  EXPECT_LT(form.Edit2->geometry().bottom(), top(form.Label4));
-  EXPECT_LT(form.Label4->geometry().bottom(), top(form.SpinEdit1));
-  EXPECT_EQ(top(form.SpinEdit1), top(form.SpinEdit2));
-  EXPECT_EQ(top(form.SpinEdit1), top(form.SpinEdit3));
-  EXPECT_EQ(top(form.SpinEdit4), top(form.SpinEdit5));
-  EXPECT_EQ(top(form.SpinEdit6), top(form.SpinEdit7));
-  EXPECT_LT(form.SpinEdit1->geometry().bottom(), top(form.SpinEdit4));
-  EXPECT_LT(form.SpinEdit4->geometry().bottom(), top(form.SpinEdit6));
-  for (const QWidget* w : {form.Label2, form.Label4, form.Label5, form.Label8, form.Label10}) {
-    EXPECT_EQ(left(w), left(form.Label1)) << w->objectName().toStdString();
+  EXPECT_EQ(top(form.Form().Edit1()), top(form.Form().Edit4()));
+  EXPECT_EQ(top(form.Form().Edit2()), top(form.Form().Edit3()));
+  EXPECT_LT(form.Form().Edit1()->geometry().bottom(), top(form.Form().Edit2()));
+  EXPECT_LT(form.Form().Edit2()->geometry().bottom(), top(form.Form().Label(4)));
+  EXPECT_LT(form.Form().Label(4)->geometry().bottom(), top(form.Form().SpinEdit(1)));
+  EXPECT_EQ(top(form.Form().SpinEdit(1)), top(form.Form().SpinEdit(2)));
+  EXPECT_EQ(top(form.Form().SpinEdit(1)), top(form.Form().SpinEdit(3)));
+  EXPECT_EQ(top(form.Form().SpinEdit(4)), top(form.Form().SpinEdit(5)));
+  EXPECT_EQ(top(form.Form().SpinEdit(6)), top(form.Form().SpinEdit(7)));
+  EXPECT_LT(form.Form().SpinEdit(1)->geometry().bottom(), top(form.Form().SpinEdit(4)));
+  EXPECT_LT(form.Form().SpinEdit(4)->geometry().bottom(), top(form.Form().SpinEdit(6)));
+  for (const QWidget* w : {form.Form().Label(2), form.Form().Label(4), form.Form().Label(5), form.Form().Label(8), form.Form().Label(10)}) {
+    EXPECT_EQ(left(w), left(form.Form().Label(1))) << w->objectName().toStdString();
   }
-  EXPECT_EQ(left(form.Label3), left(form.Label12));
-  EXPECT_EQ(left(form.Edit1), left(form.Edit2));
-  EXPECT_EQ(left(form.SpinEdit1), left(form.SpinEdit4));
-  EXPECT_EQ(left(form.SpinEdit1), left(form.SpinEdit6));
-  EXPECT_EQ(left(form.SpinEdit2), left(form.SpinEdit5));
-  EXPECT_EQ(left(form.SpinEdit2), left(form.SpinEdit7));
-  EXPECT_EQ(form.Edit4->geometry().right(), form.Edit3->geometry().right());
-  EXPECT_LT(form.Edit1->geometry().right(), left(form.Label12));
+  EXPECT_EQ(left(form.Form().Label(3)), left(form.Form().Label(12)));
+  EXPECT_EQ(left(form.Form().Edit1()), left(form.Form().Edit2()));
+  EXPECT_EQ(left(form.Form().SpinEdit(1)), left(form.Form().SpinEdit(4)));
+  EXPECT_EQ(left(form.Form().SpinEdit(1)), left(form.Form().SpinEdit(6)));
+  EXPECT_EQ(left(form.Form().SpinEdit(2)), left(form.Form().SpinEdit(5)));
+  EXPECT_EQ(left(form.Form().SpinEdit(2)), left(form.Form().SpinEdit(7)));
+  EXPECT_EQ(form.Form().Edit4()->geometry().right(), form.Form().Edit3()->geometry().right());
+  EXPECT_LT(form.Form().Edit1()->geometry().right(), left(form.Form().Label(12)));
 
   // One scale across for the whole form: design distances 144 (Edit1 to Edit4) and 232
   // (SpinEdit1 to SpinEdit3), and 455 for the group box.
-  const double across = (left(form.Edit4) - left(form.Edit1)) / 144.0;
-  EXPECT_NEAR((left(form.SpinEdit3) - left(form.SpinEdit1)) / 232.0, across, 0.01);
-  EXPECT_NEAR(form.GroupBox1->width() / 455.0, across, 0.01);
-  EXPECT_NEAR(form.Button2->width() / 177.0, across, 0.01);
+  const double across = (left(form.Form().Edit4()) - left(form.Form().Edit1())) / 144.0;
+  EXPECT_NEAR((left(form.Form().SpinEdit(3)) - left(form.Form().SpinEdit(1))) / 232.0, across, 0.01);
+  EXPECT_NEAR(form.Form().GroupBox1()->width() / 455.0, across, 0.01);
+  EXPECT_NEAR(form.Form().Button2()->width() / 177.0, across, 0.01);
   // The form's own width: the map panel on its right is no part of the design.
   EXPECT_NEAR(InForm(form, form.MapSide()).left() / 475.0, across, 0.05);
   // Down, the rows 24 design pixels apart and the form's height in proportion: its column
@@ -327,25 +328,25 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   // that is the window's inside (312 less its caption and borders): the button strip, the
   // group box with the room of the hidden lists, the gauge strip, the bottom strip and the
   // bevels of the three panels around them, 29 + 199 + 24 + 21 + 6.
-  const double down = (top(form.Edit2) - top(form.Edit1)) / 24.0;
-  EXPECT_NEAR((top(form.SpinEdit6) - top(form.SpinEdit1)) / 48.0, down, 0.03);
+  const double down = (top(form.Form().Edit2()) - top(form.Form().Edit1())) / 24.0;
+  EXPECT_NEAR((top(form.Form().SpinEdit(6)) - top(form.Form().SpinEdit(1))) / 48.0, down, 0.03);
   const int frames =
-      form.Panel1->frameWidth() + form.Panel4->frameWidth() + form.Panel5->frameWidth();
-  EXPECT_NEAR((InForm(form, form.Panel6).bottom() + 1 + frames + form.Panel3->height()) / 279.0,
+      form.Form().Panel1()->frameWidth() + form.Form().Panel4()->frameWidth() + form.Form().Panel5()->frameWidth();
+  EXPECT_NEAR((InForm(form, form.Form().Panel6()).bottom() + 1 + frames + form.Form().Panel3()->height()) / 279.0,
               down, 0.03);
 
   // The group box's caption is set into the frame's top edge.
   QStyleOptionGroupBox box;
-  box.initFrom(form.GroupBox1);
-  box.text = form.GroupBox1->title();
-  box.textAlignment = form.GroupBox1->alignment();
+  box.initFrom(form.Form().GroupBox1());
+  box.text = form.Form().GroupBox1()->title();
+  box.textAlignment = form.Form().GroupBox1()->alignment();
   box.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
   box.lineWidth = 1;
-  const QStyle* style = form.GroupBox1->style();
+  const QStyle* style = form.Form().GroupBox1()->style();
   const QRect caption =
-      style->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxLabel, form.GroupBox1);
+      style->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxLabel, form.Form().GroupBox1());
   const QRect frame =
-      style->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxFrame, form.GroupBox1);
+      style->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxFrame, form.Form().GroupBox1());
   EXPECT_LT(caption.top(), frame.top());
   EXPECT_GT(caption.bottom(), frame.top());
   EXPECT_GT(caption.left(), frame.left());
@@ -360,8 +361,8 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   form.resize(form.size() + QSize(300, 200));
   QTest::qWait(20);
   for (const auto& [w, place] : places) {
-    if (w == form.Panel1 || w == form.Panel4 || w == form.Panel5) continue;  // they hold the room
-    if (w == form.Panel3) continue;  // the strip along the form's bottom edge
+    if (w == form.Form().Panel1() || w == form.Form().Panel4() || w == form.Form().Panel5()) continue;  // they hold the room
+    if (w == form.Form().Panel3()) continue;  // the strip along the form's bottom edge
     // The map panel and the column below the form (the seed fields, the list of what the
     // last run used, the figures) take the room.
     if (w == form.MapSide() || form.MapSide()->isAncestorOf(w)) continue;
@@ -370,26 +371,26 @@ TEST(WindowTest, ControlsStandAtTheDesignPlacesAndKeepThemWhenTheWindowGrows) {
   }
   EXPECT_EQ(InForm(form, form.MapSide()), panel.adjusted(0, 0, 300, 200));
   // The seed fields right below the gauge strip, the empty strip along the window's bottom.
-  EXPECT_EQ(InForm(form, SeedPanelOf(form)).top(), InForm(form, form.Panel6).bottom() + 1 + 2);
-  EXPECT_EQ(InForm(form, form.Panel3).bottom(), form.height() - 1);
-  EXPECT_EQ(form.Panel3->width(), form.width());
+  EXPECT_EQ(InForm(form, SeedPanelOf(form)).top(), InForm(form, form.Form().Panel6()).bottom() + 1 + 2);
+  EXPECT_EQ(InForm(form, form.Form().Panel3()).bottom(), form.height() - 1);
+  EXPECT_EQ(form.Form().Panel3()->width(), form.width());
 }
 
 TEST(WindowTest, ReturnAndEnterOnTheFocusedButtonStartARun) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
     TempDir dir;
-    TForm1 form(dir.Folder());
+    BoxCloser closer;
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_TRUE(form.Button2->hasFocus());
-    BoxCloser closer;
-    QTest::keyClick(form.Button2, key);
+    ASSERT_TRUE(form.Form().Button2()->hasFocus());
+    QTest::keyClick(form.Form().Button2(), key);
     ASSERT_TRUE(RunEnds(form));
     ASSERT_EQ(closer.boxes.size(), 1u);
     EXPECT_EQ(closer.boxes[0].text.toStdString(), "Ok. -> " + dir.Path("Kesmor1.rep"));
-    EXPECT_EQ(form.Gauge1->value(), 100);
+    EXPECT_EQ(form.Form().Gauge1()->value(), 100);
     EXPECT_EQ(form.Lists().planets.size(), 192u);
   }
 }
@@ -406,29 +407,30 @@ TEST(ApplicationTest, QtSpeaksRussian) {
 
 TEST(WindowTest, TypedValuesAreNotStoredOnClosing) {
   TempDir dir;
+  BoxCloser closer;
   {
-    TForm1 form(dir.Folder());
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
     form.show();
-    form.Edit1->setText("500");
-    form.Edit4->setText("typed");
-    form.SpinEdit1->setValue(7);
+    form.Form().Edit1()->setText("500");
+    form.Form().Edit4()->setText("typed");
+    form.Form().SpinEdit(1)->setValue(7);
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
   }
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
-  TForm1 again(dir.Folder());
-  EXPECT_EQ(again.Edit1->text(), "300");
-  EXPECT_EQ(again.Edit4->text(), "Kesmor1");
-  EXPECT_EQ(again.SpinEdit1->text(), "1");
+  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  EXPECT_EQ(again.Form().Edit1()->text(), "300");
+  EXPECT_EQ(again.Form().Edit4()->text(), "Kesmor1");
+  EXPECT_EQ(again.Form().SpinEdit(1)->text(), "1");
 }
 
 TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
   TempDir dir;
-  TForm1 form(dir.Folder());
-  form.show();
-  form.Edit4->setText(QString::fromUtf8("Игра 1"));
   BoxCloser closer;
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
+  form.Form().Edit4()->setText(QString::fromUtf8("Игра 1"));
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   ASSERT_TRUE(RunEnds(form));
 
   const std::string path = dir.Folder() + "Игра_1.rep";
@@ -443,8 +445,8 @@ TEST(WindowTest, PressingTheButtonWritesTheReportAndConfirms) {
   for (const std::string_view line : form.Lists().report) expected.append(line).append("\r\n");
   EXPECT_EQ(report, expected);
   EXPECT_EQ(form.Lists().planets.size(), 192u);
-  EXPECT_EQ(form.Gauge1->value(), 100);
-  EXPECT_TRUE(form.Button2->isEnabled());
+  EXPECT_EQ(form.Form().Gauge1()->value(), 100);
+  EXPECT_TRUE(form.Form().Button2()->isEnabled());
   EXPECT_NE(ReadBytes(dir.Path("Quarnel.ini")).find("NameGame=\xC8\xE3\xF0\xE0 1\r\n"),
             std::string::npos);
 }
@@ -463,10 +465,10 @@ TEST(WindowTest, ControlCharactersOfAStoredNameGoLikeBlanksInTheFileName) {
     SCOPED_TRACE(c.file);
     TempDir dir;
     WriteBytes(dir.Path("Quarnel.ini"), "[Tavi-10]\r\nNameGame=" + c.stored + "\r\n");
-    TForm1 form(dir.Folder());
-    form.show();
     BoxCloser closer;
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    form.show();
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
     ASSERT_TRUE(RunEnds(form));
     ASSERT_EQ(closer.boxes.size(), 1u);
     EXPECT_EQ(closer.boxes[0].text.toStdString(), "Ok. -> " + dir.Folder() + c.file);
@@ -477,24 +479,24 @@ TEST(WindowTest, ControlCharactersOfAStoredNameGoLikeBlanksInTheFileName) {
 
 TEST(WindowTest, BlankNameAndClearedSpinFields) {
   TempDir dir;
-  TForm1 form(dir.Folder());
-  form.show();
-  form.Edit4->setText("   ");
-  form.SpinEdit1->clear();  // HW: no home worlds
-  form.SpinEdit3->clear();  // Normal
-  form.SpinEdit7->setValue(-3);
-  // Typing: select everything in the field and delete it.
-  form.SpinEdit6->setFocus();
-  form.SpinEdit6->selectAll();
-  QTest::keyClick(form.SpinEdit6, Qt::Key_Backspace);
-  EXPECT_EQ(form.SpinEdit6->text(), "");
-  EXPECT_EQ(form.SpinEdit6->ReadValue(), 0);
-
   BoxCloser closer;
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
+  form.Form().Edit4()->setText("   ");
+  form.Form().SpinEdit(1)->clear();  // HW: no home worlds
+  form.Form().SpinEdit(3)->clear();  // Normal
+  form.Form().SpinEdit(7)->setValue(-3);
+  // Typing: select everything in the field and delete it.
+  form.Form().SpinEdit(6)->setFocus();
+  form.Form().SpinEdit(6)->selectAll();
+  QTest::keyClick(form.Form().SpinEdit(6), Qt::Key_Backspace);
+  EXPECT_EQ(form.Form().SpinEdit(6)->text(), "");
+  EXPECT_EQ(form.Form().SpinEdit(6)->ReadValue(), 0);
+
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   ASSERT_TRUE(RunEnds(form));
   ASSERT_EQ(closer.boxes.size(), 1u);
-  EXPECT_EQ(form.Edit4->text(), "kesmor1");
+  EXPECT_EQ(form.Form().Edit4()->text(), "kesmor1");
   const std::string ini = ReadBytes(dir.Path("Quarnel.ini"));
   for (const char* line : {"NameGame=kesmor1\r\n", "CountHW=0\r\n", "CountN=0\r\n", "CountR=0\r\n",
                            "CountT=-3\r\n", "CountDW=2\r\n"}) {
@@ -521,19 +523,19 @@ TEST(WindowTest, SpinFieldsHoldAnyIntegerStepOne) {
 
 TEST(WindowTest, TheButtonIsRefusedDuringARun) {
   TempDir dir;
-  TForm1 form(dir.Folder());
-  form.show();
   BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
   bool ran = false, enabledDuringRun = true;
   int progressDuringRun = -1;
   DuringTheRun(form, [&] {
     ran = true;
-    enabledDuringRun = form.Button2->isEnabled();
-    progressDuringRun = form.Gauge1->value();
-    QTest::mouseClick(form.Button2, Qt::LeftButton);  // refused
+    enabledDuringRun = form.Form().Button2()->isEnabled();
+    progressDuringRun = form.Form().Gauge1()->value();
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);  // refused
     form.Button2Click();                              // refused as well
   });
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   EXPECT_TRUE(form.RunInProgress());
   ASSERT_TRUE(RunEnds(form));
   ASSERT_TRUE(ran);
@@ -542,19 +544,19 @@ TEST(WindowTest, TheButtonIsRefusedDuringARun) {
   EXPECT_LT(progressDuringRun, 100);
   EXPECT_EQ(closer.boxes.size(), 1u);
   EXPECT_EQ(form.Lists().planets.size(), 192u);
-  EXPECT_TRUE(form.Button2->isEnabled());
+  EXPECT_TRUE(form.Form().Button2()->isEnabled());
 }
 
 // The gauge of a run in the window takes the run's values in the run's order.
 TEST(WindowTest, TheGaugeFollowsTheRunStepByStep) {
   TempDir dir;
-  TForm1 form(dir.Folder());
-  form.show();
-  form.Gauge1->setValue(100);  // as after an earlier run
   BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
+  form.Form().Gauge1()->setValue(100);  // as after an earlier run
   std::vector<int> values;
-  QObject::connect(form.Gauge1, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   ASSERT_TRUE(RunEnds(form));
   std::vector<int> expected;
   for (int v = 0; v <= 80; v += 2) expected.push_back(v);
@@ -569,11 +571,11 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
   const std::string older = "older report\r\n";
   WriteBytes(dir.Path("Kesmor1.rep"), older);
   {
-    TForm1 form(dir.Folder());
-    form.show();
-    form.SpinEdit7->setValue(20000);  // a run of seconds
     BoxCloser closer;
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    form.show();
+    form.Form().SpinEdit(7)->setValue(20000);  // a run of seconds
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
     ASSERT_TRUE(form.RunInProgress());
     QTest::qWait(50);
     EXPECT_TRUE(form.close());
@@ -591,30 +593,30 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
 // the gauge while Button2 is disabled, and goes back to Button2 afterwards.
 TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QApplication::setActiveWindow(&form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.Edit1->setText("500");
-  form.SpinEdit7->setValue(2000);
-  form.Button2->setFocus();
-  BoxCloser closer;
+  form.Form().Edit1()->setText("500");
+  form.Form().SpinEdit(7)->setValue(2000);
+  form.Form().Button2()->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   ASSERT_TRUE(form.RunInProgress());
   for (int i = 0; i < 5; ++i) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus, form.Gauge1);
+    EXPECT_EQ(focus, form.Form().Gauge1());
     QTest::keyClick(focus, Qt::Key_Space);
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
   EXPECT_TRUE(form.RunInProgress());
   ASSERT_TRUE(RunEnds(form));
-  EXPECT_EQ(form.Edit1->text(), "500");
+  EXPECT_EQ(form.Form().Edit1()->text(), "500");
   EXPECT_EQ(closer.boxes.size(), 1u);  // one run, one confirmation
   // The window's focus (the application's again once the box has gone) is on Button2.
-  EXPECT_EQ(form.focusWidget(), form.Button2);
+  EXPECT_EQ(form.focusWidget(), form.Form().Button2());
   EXPECT_NE(ReadBytes(dir.Path("Kesmor1.rep")).find("\r\nSize: 500 Planets: 24132 "),
             std::string::npos);
 }
@@ -623,11 +625,11 @@ TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
 // into the seed field (blanks around it ignored); the seed is not stored.
 TEST(WindowTest, ATypedSeedMakesTheMapOfTheSeedShownAgain) {
   TempDir dir;
-  TForm1 form(dir.Folder());
-  form.show();
   BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
   ASSERT_TRUE(SeedUsedField(form)->text().isEmpty());
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   ASSERT_TRUE(RunEnds(form));
   const QString shown = SeedUsedField(form)->text();
   bool number = false;
@@ -636,13 +638,13 @@ TEST(WindowTest, ATypedSeedMakesTheMapOfTheSeedShownAgain) {
   const std::string first = ReadBytes(dir.Path("Kesmor1.rep"));
 
   // A second press without a seed makes another map.
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   ASSERT_TRUE(RunEnds(form));
   EXPECT_NE(SeedUsedField(form)->text(), shown);
   EXPECT_FALSE(ReadBytes(dir.Path("Kesmor1.rep")) == first);
 
   QTest::keyClicks(SeedField(form), " " + shown + " ");
-  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
   ASSERT_TRUE(RunEnds(form));
   EXPECT_EQ(SeedUsedField(form)->text(), shown);
   EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == first);
@@ -660,13 +662,13 @@ TEST(WindowTest, ASeedThatIsNoSeedShowsAnErrorAndWritesNothing) {
   for (const char* text : {"abc", "-1", "18446744073709551616", "1.5", "12 34", "１２"}) {
     SCOPED_TRACE(text);
     TempDir dir;
-    TForm1 form(dir.Folder());
-    form.show();
-    form.Edit1->setText("500");
-    form.Edit4->setText("");
-    SeedField(form)->setText(QString::fromUtf8(text));
     BoxCloser closer;
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    form.show();
+    form.Form().Edit1()->setText("500");
+    form.Form().Edit4()->setText("");
+    SeedField(form)->setText(QString::fromUtf8(text));
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
     ASSERT_TRUE(RunEnds(form));
     ASSERT_EQ(closer.boxes.size(), 1u);
     EXPECT_EQ(closer.boxes[0].text,
@@ -674,15 +676,16 @@ TEST(WindowTest, ASeedThatIsNoSeedShowsAnErrorAndWritesNothing) {
     EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
     EXPECT_EQ(dir.Listing(), "Quarnel.ini\n");
-    EXPECT_EQ(form.Edit4->text(), "");
+    EXPECT_EQ(form.Form().Edit4()->text(), "");
     EXPECT_TRUE(SeedUsedField(form)->text().isEmpty());
-    EXPECT_TRUE(form.Button2->isEnabled());
+    EXPECT_TRUE(form.Form().Button2()->isEnabled());
   }
 }
 
 TEST(WindowTest, NewControlsSitBelowTheFormAndHaveNames) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   for (const char* name : {"SeedPanel", "SeedField", "SeedUsedField", "PlanetsPlaced"}) {
@@ -694,9 +697,9 @@ TEST(WindowTest, NewControlsSitBelowTheFormAndHaveNames) {
   // Right below the form's gauge strip, above the strip along the window's bottom, no wider
   // than the form.
   const QRect panel = InForm(form, SeedPanelOf(form));
-  EXPECT_GT(panel.top(), InForm(form, form.Panel6).bottom());
-  EXPECT_LT(panel.bottom(), InForm(form, form.Panel3).top());
-  EXPECT_LE(SeedPanelOf(form)->sizeHint().width(), form.GroupBox1->width());
+  EXPECT_GT(panel.top(), InForm(form, form.Form().Panel6()).bottom());
+  EXPECT_LT(panel.bottom(), InForm(form, form.Form().Panel3()).top());
+  EXPECT_LE(SeedPanelOf(form)->sizeHint().width(), form.Form().GroupBox1()->width());
 }
 
 TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
@@ -716,14 +719,27 @@ TEST(WindowTest, OpensAtASizeThatShowsTheFormAndAUsefulView) {
 
   // On the test's screen of 1280 × 800: the whole window on it, the view beside the form.
   TempDir dir;
-  TForm1 window(dir.Folder());
+  BoxCloser closer;
+  TForm1 window(dir.Folder(), nullptr, nullptr, &closer, &closer);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
   const MapView* view = window.MapSide()->View();
   EXPECT_GE(view->width(), 500);
   EXPECT_GE(view->height(), 300);
-  EXPECT_GT(InForm(window, view).left(), InForm(window, window.GroupBox1).right());
+  EXPECT_GT(InForm(window, view).left(), InForm(window, window.Form().GroupBox1()).right());
+}
+
+// Waits until the widget's size has stayed the same for 200 ms (at most 10 s): the figures'
+// columns, fitted to their new contents, widen the form's column in steps.
+void WaitForTheLayout(const QWidget& widget) {
+  QSize last = widget.size();
+  int still = 0;
+  for (int waited = 0; still < 4 && waited < 10000; waited += 50) {
+    QTest::qWait(50);
+    still = widget.size() == last ? still + 1 : 0;
+    last = widget.size();
+  }
 }
 
 // Whether the whole of a cell is in the table's viewport.
@@ -737,15 +753,15 @@ bool CellShown(const QTableView* table, int row, int column) {
 // the map-wide counts are in view.
 TEST(WindowTest, At1280x800TheMapIsLargestAndTheFiguresNeedNoScrolling) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  BoxCloser closer;
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
   MapPanel& panel = *form.MapSide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
-  QTest::qWait(50);  // the layout settles
+  WaitForTheLayout(*panel.View());
 
   const QSize view = panel.View()->size();
   EXPECT_GE(view.width() * view.height(), 0.45 * form.width() * form.height())
@@ -780,12 +796,12 @@ TEST(WindowTest, At1280x800TheMapIsLargestAndTheFiguresNeedNoScrolling) {
 
 TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.Edit3->setText(QStringLiteral("0,5"));
-  form.Edit2->setText(QStringLiteral("30"));
-  BoxCloser closer;
+  form.Form().Edit3()->setText(QStringLiteral("0,5"));
+  form.Form().Edit2()->setText(QStringLiteral("30"));
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
   MapPanel& panel = *form.MapSide();
@@ -800,20 +816,20 @@ TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
   const QListWidget* used = form.UsedValuesList()->List();
   ASSERT_EQ(used->count(), 11);
   EXPECT_EQ(used->item(3)->text(), QString::fromUtf8("Коэфф.: «0,5» — не число, взято 0.7000"));
-  EXPECT_EQ(form.Edit3->text(), "0,5");  // the field keeps its text
+  EXPECT_EQ(form.Form().Edit3()->text(), "0,5");  // the field keeps its text
 
   // A report opened in the panel replaces the map; the form's fields stay as typed, and the
   // settings file as the run left it.
-  form.Edit1->setText(QStringLiteral("abc"));
+  form.Form().Edit1()->setText(QStringLiteral("abc"));
   const std::string ini = ReadBytes(dir.Path("Quarnel.ini"));
   panel.OpenReport(QString::fromStdString(dir.Path("Kesmor1.rep")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
   EXPECT_NE(panel.View()->CurrentMap(), shown);
   EXPECT_EQ(panel.View()->CurrentMap()->planets.size(), 192u);
-  EXPECT_EQ(form.Edit1->text(), "abc");
-  EXPECT_EQ(form.Edit2->text(), "30");
-  EXPECT_EQ(form.Edit3->text(), "0,5");
-  EXPECT_EQ(form.Edit4->text(), "Kesmor1");
+  EXPECT_EQ(form.Form().Edit1()->text(), "abc");
+  EXPECT_EQ(form.Form().Edit2()->text(), "30");
+  EXPECT_EQ(form.Form().Edit3()->text(), "0,5");
+  EXPECT_EQ(form.Form().Edit4()->text(), "Kesmor1");
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), ini);
   EXPECT_EQ(closer.boxes.size(), 1u);  // the run's confirmation only
 }
@@ -836,7 +852,8 @@ TEST(WindowTest, StartUpFirstRemovesWhatAKilledSaveLeftInTheSettingsFolder) {
   TempDir dir;
   WriteBytes(dir.Path(".qtmp.Stale1"), "left by a killed save");
   NotingFileSystem files;
-  TForm1 form(dir.Folder(), nullptr, &files);
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
   ASSERT_GE(files.calls.size(), 2u);
   EXPECT_EQ(files.calls[0], "clean " + dir.Folder());
   EXPECT_EQ(files.calls[1], "replace " + dir.Path("Quarnel.ini"));
@@ -855,7 +872,7 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
          std::filesystem::create_directory(dir.Path("Kesmor1.rep"));
        },
        "Cannot create file {}Kesmor1.rep", SystemReason(EISDIR), 80},
-      {[](TForm1& form, const TempDir&) { form.SpinEdit7->setValue(100000); },
+      {[](TForm1& form, const TempDir&) { form.Form().SpinEdit(7)->setValue(100000); },
        "Слишком много планет: 1200132 (не больше 1000000). Уменьшите количество планет на "
        "расу.",
        "", 0},
@@ -867,12 +884,12 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     TempDir dir;
     FileFaults faults;  // none until the click
     FaultyFileSystem files(faults);
-    TForm1 form(dir.Folder(), nullptr, &files);
+    BoxCloser closer;
+    TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
     form.show();
     c.prepare(form, dir);
-    BoxCloser closer;
     if (c.failReportWrite) faults.fail_write_at = 4096;
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
     ASSERT_TRUE(RunEnds(form));
     if (c.failReportWrite) {
       EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), "older report");
@@ -887,9 +904,9 @@ TEST(WindowTest, ErrorsAreShownInAnErrorBoxAndTheWindowGoesOn) {
     EXPECT_EQ(closer.boxes[0].text.toStdString(), expected);
     EXPECT_EQ(closer.boxes[0].detail.toStdString(), detail);
     EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(form.Gauge1->value(), c.progress) << expected;
+    EXPECT_EQ(form.Form().Gauge1()->value(), c.progress) << expected;
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.Button2->isEnabled());
+    EXPECT_TRUE(form.Form().Button2()->isEnabled());
   }
 }
 
@@ -900,12 +917,12 @@ TEST(WindowTest, UnwritableSettingsFileAtStartShowsOneErrorAndTheLoadedValues) {
   faults.fail_create = true;
   FaultyFileSystem files(faults);
   BoxCloser closer;
-  TForm1 form(dir.Folder(), nullptr, &files);
+  TForm1 form(dir.Folder(), nullptr, &files, &closer, &closer);
   ASSERT_EQ(closer.boxes.size(), 1u);
   EXPECT_EQ(closer.boxes[0].text.toStdString(), "Unable to write to " + dir.Path("Quarnel.ini"));
   EXPECT_EQ(closer.boxes[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(form.Edit1->text(), "500");
-  EXPECT_EQ(form.Edit2->text(), "25.00");
+  EXPECT_EQ(form.Form().Edit1()->text(), "500");
+  EXPECT_EQ(form.Form().Edit2()->text(), "25.00");
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), "[Tavi-10]\r\nSizeMap=500\r\n");
 }
 
@@ -1002,12 +1019,12 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
     HomeScope scope(home);
 
     BoxCloser closer;
-    TForm1 form(program);
+    TForm1 form(program, nullptr, nullptr, &closer, &closer);
     form.show();
     EXPECT_EQ(form.SettingsFolder(), expand(c.settingsFolder));
     // What the program folder held is what the window shows.
-    EXPECT_EQ(form.Edit1->text(), c.settingsFolder == std::string("{program}") ? "500" : "300");
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(form.Form().Edit1()->text(), c.settingsFolder == std::string("{program}") ? "500" : "300");
+    QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
     ASSERT_TRUE(RunEnds(form));
 
     std::vector<std::string> boxes;
@@ -1019,7 +1036,7 @@ TEST(WindowTest, FilesGoBesideTheProgramOrToTheUsersFolders) {
     for (const auto& e : c.errors) expected.push_back(expand(e));
     if (expected.empty()) {
       expected.push_back("Ok. -> " + expand(c.reportFolder) + "Kesmor1.rep");
-      const std::string stored = "SizeMap=" + form.Edit1->text().toStdString() + "\r\n";
+      const std::string stored = "SizeMap=" + form.Form().Edit1()->text().toStdString() + "\r\n";
       EXPECT_NE(ReadBytes(expand(c.settingsFolder) + "Quarnel.ini").find(stored),
                 std::string::npos);
       EXPECT_TRUE(ReadBytes(expand(c.reportFolder) + "Kesmor1.rep").starts_with("Orbivex Kesmor1"));
@@ -1146,14 +1163,14 @@ std::string ReportOfSeed(std::uint64_t seed, bool mirror) {
 // button writes that try's report instead.
 TEST(WindowTest, TriesKeepTheFairestAndAChosenTryCanBeShownAndWritten) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   constexpr std::uint64_t kSeed = 77;
   constexpr int kTries = 3;
   SeedField(form)->setText(QString::number(kSeed));
   form.Choices()->SetTries(kTries);
-  BoxCloser closer;
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
 
@@ -1208,12 +1225,12 @@ TEST(WindowTest, TriesKeepTheFairestAndAChosenTryCanBeShownAndWritten) {
 // and in the panel, and is written all the same.
 TEST(WindowTest, MirroredClustersAndTheReasonOfAnEmptyMap) {
   TempDir dir;
-  TForm1 form(dir.Folder());
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   SeedField(form)->setText(QStringLiteral("5"));
   form.Choices()->SetMirror(true);
-  BoxCloser closer;
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
   const std::string mirrored = ReadBytes(dir.Path("Kesmor1.rep"));
@@ -1221,7 +1238,7 @@ TEST(WindowTest, MirroredClustersAndTheReasonOfAnEmptyMap) {
   EXPECT_FALSE(mirrored == ReportOfSeed(5, false));
   EXPECT_FALSE(form.Tries()->isVisible());  // one try: no list of tries
 
-  form.Edit2->setText(QStringLiteral("10"));
+  form.Form().Edit2()->setText(QStringLiteral("10"));
   form.Button2Click();
   ASSERT_TRUE(RunEnds(form));
   MapPanel& panel = *form.MapSide();
