@@ -170,14 +170,14 @@ std::size_t EntriesIn(const std::string& folder) {
 void CheckReads(const std::string& path, const Model& m, const std::string& content,
                 std::string_view section, std::string_view key) {
   const std::optional<std::string> stored = Lookup(m, section, key);
-  const std::string text = IniReadText(path, section, key, "  fallback  ");
+  const std::string text = IniReadText(path, section, key, "  fallback  ", RealFileSystem());
   const std::string expected_text = stored ? TrimSpaces(*stored) : "fallback";
   FUZZ_CHECK(text == expected_text, "file", content, "section", section, "key", key, "read", text);
-  const std::int32_t i = IniReadInt(path, section, key, -424242);
+  const std::int32_t i = IniReadInt(path, section, key, -424242, RealFileSystem());
   const std::int32_t expected_int =
       stored ? fuzz::IntOf(TrimSpaces(*stored)).value_or(-424242) : -424242;
   FUZZ_CHECK(i == expected_int, "file", content, "section", section, "key", key);
-  const double r = IniReadReal(path, section, key, -0.5);
+  const double r = IniReadReal(path, section, key, -0.5, RealFileSystem());
   const double expected_real = stored ? TextToReal(*stored, -0.5) : -0.5;
   FUZZ_CHECK(r == expected_real || (r != r && expected_real != expected_real), "file", content,
              "section", section, "key", key);
@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
   } else {
-    IniWriteText(path, section, key, value);
+    IniWriteText(path, section, key, value, RealFileSystem());
   }
 
   const std::string after = ReadAll(path);
@@ -327,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The key reads back the value as written (its first 2047 bytes); every other key reads as
   // before.
   const Model now = Parse(after);
-  const std::string back = IniReadText(path, section, key, "fallback");
+  const std::string back = IniReadText(path, section, key, "fallback", RealFileSystem());
   FUZZ_CHECK(back == TrimSpaces(text.substr(0, kMaxValue)), "file", content, "key", key, "value",
              value, "back", back);
   if (text.size() <= kMaxValue && value.find_first_of("\r\n") == std::string::npos &&
@@ -351,10 +351,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const IniWrite writes[] = {
       {key, value.substr(0, value.size() / 2)}, {other_key, value}, {key, "x"}};
   WriteAll(path, content);
-  for (const IniWrite& w : writes) IniWriteText(path, section, w.key, w.value);
+  for (const IniWrite& w : writes) IniWriteText(path, section, w.key, w.value, RealFileSystem());
   const std::string one_by_one = ReadAll(path);
   WriteAll(path, content);
-  IniWriteTexts(path, section, writes);
+  IniWriteTexts(path, section, writes, RealFileSystem());
   FUZZ_CHECK(ReadAll(path) == one_by_one, "file", content, "section", section, "key", key,
              "other key", other_key, "value", value);
   FUZZ_CHECK(EntriesIn(folder) == 1, "file", content);
