@@ -56,6 +56,7 @@ void Measure(const char* name, std::int32_t trash, int repeat) {
   const double write = BestSeconds(repeat, [&] { lines = WriteEditableReport(editor.Report()).size(); });
   std::printf("| %s | %zu | %.3f | %.6f | %.3f | %.3f | %.3f | %.3f |\n", name, planets, parse,
               move, cycle, remove, undo, write);
+  std::fflush(stdout);
   if (lines == 0) std::abort();
 }
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   }
   std::printf("| map | planets | read s | one move s | map, warnings, figures s | delete 1000 s |"
               " undo s | write s |\n| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+  std::fflush(stdout);
   quarnel::Measure("1,000 per race", 1000 - 11, repeat);
   if (!quick) quarnel::Measure("at the limit", 83333 - 11, repeat);
   return 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
 #include "map/map.h"
 #include "mapgen/random.h"
 #include "report/lines.h"
@@ -21,9 +22,9 @@ namespace quarnel {
 
 // An edit cannot apply (an unknown planet number, a name with a blank, …). what() is the text
 // for the user, in English; the map is as it was.
-class EditError : public std::runtime_error {
+class EditError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // One planet of an editable map: its owner (1 .. kRaceCount, or kUninhabitedOwner) and every
@@ -33,7 +34,6 @@ class EditError : public std::runtime_error {
 struct EditPlanet {
   int owner = kUninhabitedOwner;
   PlanetFields fields;
-  friend bool operator==(const EditPlanet&, const EditPlanet&) = default;
 };
 
 // What a race's player line derives from its planets.
