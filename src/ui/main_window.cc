@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,10 +14,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -84,6 +90,7 @@ void TForm1::BuildControls() {
   connect(form_.Button2(), &QPushButton::clicked, this, &TForm1::Button2Click);
   const QSize form = sizeHint();
   AddMapPanel();
+  AddShortcuts();
   const QScreen* s = screen();
   resize(OpeningWindowSize(form, s ? s->availableGeometry().size() : form)
              .expandedTo(minimumSizeHint()));
@@ -154,6 +161,55 @@ void TForm1::AddRunStatus() {
   unspacedNote_->hide();
   // During a run the focus waits on the gauge, which takes no text; no Tab stops there.
   gauge->setFocusPolicy(Qt::ClickFocus);
+}
+
+void TForm1::AddShortcuts() {
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                [this] { mapPanel_->ChooseAndOpenReport(); });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] {
+    if (mapPanel_->SaveButton()->isEnabled()) mapPanel_->ChooseAndSavePicture();
+  });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+  new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { ShowAbout(); });
+  setAcceptDrops(true);
+}
+
+void TForm1::ShowAbout() {
+  const QString reports = QString::fromStdString(
+      files_.FolderWritable(programFolder_) ? programFolder_ : UserReportsFolder());
+  dialogs_.ShowAbout(
+      this, QStringLiteral("О программе Quarnel"),
+      QString::fromUtf8("Quarnel %1\n"
+                        "Случайные звёздные карты Orbivex в формате отчетов.\n"
+                        "Лицензия MIT.\n\n"
+                        "Настройки: %2Quarnel.ini\n"
+                        "Отчёты: %3")
+          .arg(QStringLiteral(QUARNEL_VERSION), QString::fromStdString(settingsFolder_), reports));
+}
+
+namespace {
+
+// The first local .rep file among what is dragged; empty when there is none.
+QString DraggedReport(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    const QString path = url.toLocalFile();
+    if (path.endsWith(QLatin1String(".rep"), Qt::CaseInsensitive)) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedReport(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DraggedReport(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  mapPanel_->OpenReport(path);
 }
 
 void TForm1::ConnectRuns() {

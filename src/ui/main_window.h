@@ -18,6 +18,8 @@
 #include "ui/window_state.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QShowEvent;
 
@@ -85,6 +87,9 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A report (.rep) dragged onto the window opens in the map panel.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -97,6 +102,10 @@ class TForm1 : public QWidget {
   void AddMapPanel();
   // The run controller and what the window shows of a run.
   void ConnectRuns();
+  // Ctrl+O opens a report, Ctrl+S saves the picture, Ctrl+Q closes, F1 shows About.
+  void AddShortcuts();
+  // The program's name, version and licence, and the two folders it writes to.
+  void ShowAbout();
   void FormCreate();
   // Closing is always allowed; nothing is stored, and a run in progress is dropped.
   bool FormCloseQuery();
