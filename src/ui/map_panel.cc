@@ -30,6 +30,30 @@ namespace quarnel {
 
 namespace {
 
+const char kPngFilter[] = "Картинка PNG (*.png)";
+const char kSvgFilter[] = "Рисунок SVG (*.svg)";
+
+// A dialog that saves a picture, PNG or SVG, the suffix following the filter chosen.
+void SetUpPictureDialog(QFileDialog& dialog) {
+  const QString svg = QString::fromUtf8(kSvgFilter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QString::fromUtf8(kPngFilter), svg});
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, svg](const QString& f) {
+    dialog.setDefaultSuffix(f == svg ? QStringLiteral("svg") : QStringLiteral("png"));
+  });
+}
+
+// The format of the file chosen: by its suffix, else by the filter chosen.
+PictureFormat ChosenFormat(const QFileDialog& dialog, const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("svg")) return PictureFormat::kSvg;
+  if (suffix == QLatin1String("png")) return PictureFormat::kPng;
+  return dialog.selectedNameFilter() == QString::fromUtf8(kSvgFilter) ? PictureFormat::kSvg
+                                                                       : PictureFormat::kPng;
+}
+
 class Desktop : public PanelDialogs {
  public:
   QString ChooseReport(QWidget* parent) override {
@@ -41,26 +65,11 @@ class Desktop : public PanelDialogs {
   }
 
   QString ChoosePicture(QWidget* parent, PictureFormat& format) override {
-    const QString png = QString::fromUtf8("Картинка PNG (*.png)");
-    const QString svg = QString::fromUtf8("Рисунок SVG (*.svg)");
     QFileDialog dialog(parent, QString::fromUtf8("Сохранить картинку"), Folder());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({png, svg});
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-      dialog.setDefaultSuffix(filter == svg ? QStringLiteral("svg") : QStringLiteral("png"));
-    });
+    SetUpPictureDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString path = dialog.selectedFiles().constFirst();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("svg")) {
-      format = PictureFormat::kSvg;
-    } else if (suffix == QLatin1String("png")) {
-      format = PictureFormat::kPng;
-    } else {
-      format = dialog.selectedNameFilter() == svg ? PictureFormat::kSvg : PictureFormat::kPng;
-    }
+    format = ChosenFormat(dialog, path);
     Remember(path);
     return path;
   }
@@ -89,18 +98,10 @@ class Desktop : public PanelDialogs {
 std::optional<PictureChoice> Desktop::ChoosePictureAs(QWidget* parent,
                                                      const QString& proposedName,
                                                      QSize viewSize) {
-  const QString png = QString::fromUtf8("Картинка PNG (*.png)");
-  const QString svg = QString::fromUtf8("Рисунок SVG (*.svg)");
   QFileDialog dialog(parent, QString::fromUtf8("Сохранить картинку"),
                      QDir(Folder()).filePath(proposedName));
   dialog.setOption(QFileDialog::DontUseNativeDialog);  // for the row of the size
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({png, svg});
-  dialog.setDefaultSuffix(QStringLiteral("png"));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-    dialog.setDefaultSuffix(filter == svg ? QStringLiteral("svg") : QStringLiteral("png"));
-  });
+  SetUpPictureDialog(dialog);
   // The size: the view's, twice it, or a width of the user's.
   auto* sizeLabel = new QLabel(QString::fromUtf8("Размер:"), &dialog);
   auto* sizing = new QComboBox(&dialog);
@@ -131,14 +132,7 @@ std::optional<PictureChoice> Desktop::ChoosePictureAs(QWidget* parent,
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   PictureChoice choice;
   choice.path = dialog.selectedFiles().constFirst();
-  const QString suffix = QFileInfo(choice.path).suffix().toLower();
-  if (suffix == QLatin1String("svg")) {
-    choice.format = PictureFormat::kSvg;
-  } else if (suffix == QLatin1String("png")) {
-    choice.format = PictureFormat::kPng;
-  } else {
-    choice.format = dialog.selectedNameFilter() == svg ? PictureFormat::kSvg : PictureFormat::kPng;
-  }
+  choice.format = ChosenFormat(dialog, choice.path);
   const PictureSizing sizings[] = {PictureSizing::kView, PictureSizing::kDouble,
                                    PictureSizing::kWidth};
   choice.size = PictureSize(viewSize, sizings[std::clamp(sizing->currentIndex(), 0, 2)],
