@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,9 +14,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStringList>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -43,10 +50,33 @@ TForm1::TForm1(std::string programFolder, QWidget* parent, FileSystem* files,
       programFolder_(std::move(programFolder)),
       files_(files ? *files : RealFileSystem()),
       dialogs_(dialogs ? *dialogs : DesktopWindowDialogs()),
-      panelDialogs_(panelDialogs),
+      panelDialogs_(panelDialogs ? panelDialogs : &DesktopDialogs()),
+      state_(WindowStatePath(), files_),
       form_(*this) {
   BuildControls();
   FormCreate();
+  RestoreState();
+}
+
+namespace {
+constexpr std::string_view kGeometryKey = "window/geometry";
+constexpr std::string_view kFolderKey = "dialogs/folder";
+constexpr std::string_view kLastReportKey = "run/lastReport";
+}  // namespace
+
+void TForm1::RestoreState() {
+  for (QSplitter* splitter : findChildren<QSplitter*>()) state_.Keep(splitter);
+  const auto folder = state_.Text(kFolderKey);
+  if (folder && files_.Exists(folder->toStdString())) {
+    panelDialogs_->SetFolder(*folder);
+  } else {
+    // Where the runs write their reports (made only when a run writes there).
+    const std::string reports =
+        files_.FolderWritable(programFolder_) ? programFolder_ : UserReportsFolder();
+    panelDialogs_->SetFolder(QString::fromStdString(reports));
+  }
+  const auto last = state_.Text(kLastReportKey);
+  if (last && files_.Exists(last->toStdString())) mapPanel_->OpenReport(*last);
 }
 
 TForm1::~TForm1() { DropRun(); }
@@ -60,6 +90,7 @@ void TForm1::BuildControls() {
   connect(form_.Button2(), &QPushButton::clicked, this, &TForm1::Button2Click);
   const QSize form = sizeHint();
   AddMapPanel();
+  AddShortcuts();
   const QScreen* s = screen();
   resize(OpeningWindowSize(form, s ? s->availableGeometry().size() : form)
              .expandedTo(minimumSizeHint()));
@@ -132,6 +163,55 @@ void TForm1::AddRunStatus() {
   gauge->setFocusPolicy(Qt::ClickFocus);
 }
 
+void TForm1::AddShortcuts() {
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                [this] { mapPanel_->ChooseAndOpenReport(); });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] {
+    if (mapPanel_->SaveButton()->isEnabled()) mapPanel_->ChooseAndSavePicture();
+  });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+  new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { ShowAbout(); });
+  setAcceptDrops(true);
+}
+
+void TForm1::ShowAbout() {
+  const QString reports = QString::fromStdString(
+      files_.FolderWritable(programFolder_) ? programFolder_ : UserReportsFolder());
+  dialogs_.ShowAbout(
+      this, QStringLiteral("О программе Quarnel"),
+      QString::fromUtf8("Quarnel %1\n"
+                        "Случайные звёздные карты Orbivex в формате отчетов.\n"
+                        "Лицензия MIT.\n\n"
+                        "Настройки: %2Quarnel.ini\n"
+                        "Отчёты: %3")
+          .arg(QStringLiteral(QUARNEL_VERSION), QString::fromStdString(settingsFolder_), reports));
+}
+
+namespace {
+
+// The first local .rep file among what is dragged; empty when there is none.
+QString DraggedReport(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    const QString path = url.toLocalFile();
+    if (path.endsWith(QLatin1String(".rep"), Qt::CaseInsensitive)) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedReport(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DraggedReport(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  mapPanel_->OpenReport(path);
+}
+
 void TForm1::ConnectRuns() {
   runs_ = new RunController(files_, this);
   connect(runs_, &RunController::Progress, form_.Gauge1(), &QProgressBar::setValue);
@@ -155,6 +235,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery() && mapPanel_->Editing()->ConfirmDiscard()) {
     closed_ = true;
     DropRun();
+    state_.SetBytes(kGeometryKey, saveGeometry());
+    state_.SetText(kFolderKey, panelDialogs_->Folder());
+    state_.Save();
     event->accept();
   } else {
     event->ignore();
@@ -165,7 +248,10 @@ void TForm1::showEvent(QShowEvent* event) {
   closed_ = false;
   if (!centred_) {
     centred_ = true;
-    if (const QScreen* s = screen()) {
+    const QByteArray geometry = state_.Bytes(kGeometryKey);
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+      // where the last start left it
+    } else if (const QScreen* s = screen()) {
       QRect frame = frameGeometry();
       frame.moveCenter(s->availableGeometry().center());
       move(frame.topLeft());
@@ -300,6 +386,9 @@ void TForm1::ShowRunMade(RunResult& result) {
     triesView_->MarkWritten(pending_.writtenTry);
   }
   lastPress_.reportPath = outcome.reportPath;
+  if (!outcome.reportPath.empty()) {
+    state_.SetText(kLastReportKey, QString::fromStdString(outcome.reportPath));
+  }
 }
 
 void TForm1::ReleaseButton() {

@@ -15,8 +15,11 @@
 #include "ui/run_controller.h"
 #include "ui/seed_panel.h"
 #include "ui/window_dialogs.h"
+#include "ui/window_state.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QShowEvent;
 
@@ -58,6 +61,9 @@ class TForm1 : public QWidget {
   const RunLists& Lists() const { return lists_; }
   // The form's controls.
   const DesignForm& Form() const { return form_; }
+  // What the window keeps between starts (WindowStatePath()); saved when it closes. Other
+  // parts keep their controls' state with State().Keep(control).
+  WindowState& State() { return state_; }
 
   // The click of Button2: starts one generation run off the window's thread. Refused while
   // a run is in progress. When the run has ended, its error or its confirmation is shown in
@@ -81,6 +87,9 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A report (.rep) dragged onto the window opens in the map panel.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -93,6 +102,10 @@ class TForm1 : public QWidget {
   void AddMapPanel();
   // The run controller and what the window shows of a run.
   void ConnectRuns();
+  // Ctrl+O opens a report, Ctrl+S saves the picture, Ctrl+Q closes, F1 shows About.
+  void AddShortcuts();
+  // The program's name, version and licence, and the two folders it writes to.
+  void ShowAbout();
   void FormCreate();
   // Closing is always allowed; nothing is stored, and a run in progress is dropped.
   bool FormCloseQuery();
@@ -129,11 +142,15 @@ class TForm1 : public QWidget {
   void ReleaseButton();
   // Drops a run in progress and waits for it to stop.
   void DropRun();
+  // What the last start left: the splitters, the file dialogs' folder (else the reports'
+  // folder), the last report written, when it is still there.
+  void RestoreState();
 
   std::string programFolder_;
   FileSystem& files_;
   WindowDialogs& dialogs_;
   PanelDialogs* panelDialogs_;
+  WindowState state_;
   std::string settingsFolder_;
   RunLists lists_;
   DesignForm form_;

@@ -1,16 +1,20 @@
 #include "ui/map_panel.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -26,37 +30,46 @@ namespace quarnel {
 
 namespace {
 
+const char kPngFilter[] = "Картинка PNG (*.png)";
+const char kSvgFilter[] = "Рисунок SVG (*.svg)";
+
+// A dialog that saves a picture, PNG or SVG, the suffix following the filter chosen.
+void SetUpPictureDialog(QFileDialog& dialog) {
+  const QString svg = QString::fromUtf8(kSvgFilter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QString::fromUtf8(kPngFilter), svg});
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, svg](const QString& f) {
+    dialog.setDefaultSuffix(f == svg ? QStringLiteral("svg") : QStringLiteral("png"));
+  });
+}
+
+// The format of the file chosen: by its suffix, else by the filter chosen.
+PictureFormat ChosenFormat(const QFileDialog& dialog, const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("svg")) return PictureFormat::kSvg;
+  if (suffix == QLatin1String("png")) return PictureFormat::kPng;
+  return dialog.selectedNameFilter() == QString::fromUtf8(kSvgFilter) ? PictureFormat::kSvg
+                                                                       : PictureFormat::kPng;
+}
+
 class Desktop : public PanelDialogs {
  public:
   QString ChooseReport(QWidget* parent) override {
     const QString path =
-        QFileDialog::getOpenFileName(parent, QString::fromUtf8("Открыть отчёт"), folder_,
+        QFileDialog::getOpenFileName(parent, QString::fromUtf8("Открыть отчёт"), Folder(),
                                      QString::fromUtf8("Отчёты (*.rep);;Все файлы (*)"));
     Remember(path);
     return path;
   }
 
   QString ChoosePicture(QWidget* parent, PictureFormat& format) override {
-    const QString png = QString::fromUtf8("Картинка PNG (*.png)");
-    const QString svg = QString::fromUtf8("Рисунок SVG (*.svg)");
-    QFileDialog dialog(parent, QString::fromUtf8("Сохранить картинку"), folder_);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({png, svg});
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-      dialog.setDefaultSuffix(filter == svg ? QStringLiteral("svg") : QStringLiteral("png"));
-    });
+    QFileDialog dialog(parent, QString::fromUtf8("Сохранить картинку"), Folder());
+    SetUpPictureDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString path = dialog.selectedFiles().constFirst();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("svg")) {
-      format = PictureFormat::kSvg;
-    } else if (suffix == QLatin1String("png")) {
-      format = PictureFormat::kPng;
-    } else {
-      format = dialog.selectedNameFilter() == svg ? PictureFormat::kSvg : PictureFormat::kPng;
-    }
+    format = ChosenFormat(dialog, path);
     Remember(path);
     return path;
   }
@@ -78,13 +91,55 @@ class Desktop : public PanelDialogs {
                                  QMessageBox::Cancel) == QMessageBox::Discard;
   }
 
- private:
-  // The next dialog opens in the folder of the last file chosen.
-  void Remember(const QString& path) {
-    if (!path.isEmpty()) folder_ = QFileInfo(path).absolutePath();
-  }
-  QString folder_;
+  std::optional<PictureChoice> ChoosePictureAs(QWidget* parent, const QString& proposedName,
+                                               QSize viewSize) override;
 };
+
+std::optional<PictureChoice> Desktop::ChoosePictureAs(QWidget* parent,
+                                                     const QString& proposedName,
+                                                     QSize viewSize) {
+  QFileDialog dialog(parent, QString::fromUtf8("Сохранить картинку"),
+                     QDir(Folder()).filePath(proposedName));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);  // for the row of the size
+  SetUpPictureDialog(dialog);
+  // The size: the view's, twice it, or a width of the user's.
+  auto* sizeLabel = new QLabel(QString::fromUtf8("Размер:"), &dialog);
+  auto* sizing = new QComboBox(&dialog);
+  sizing->setAccessibleName(QString::fromUtf8("Размер картинки"));
+  const QSize twice = PictureSize(viewSize, PictureSizing::kDouble);
+  sizing->addItem(
+      QString::fromUtf8("как на экране, %1 × %2").arg(viewSize.width()).arg(viewSize.height()));
+  sizing->addItem(
+      QString::fromUtf8("вдвое больше, %1 × %2").arg(twice.width()).arg(twice.height()));
+  sizing->addItem(QString::fromUtf8("по ширине"));
+  auto* width = new QSpinBox(&dialog);
+  width->setAccessibleName(QString::fromUtf8("Ширина картинки"));
+  width->setRange(1, kMaxPictureWidth);
+  width->setSuffix(QString::fromUtf8(" пикс."));
+  width->setValue(std::min(kMaxPictureWidth, std::max(1, viewSize.width() * 4)));
+  width->setEnabled(false);
+  QObject::connect(sizing, &QComboBox::currentIndexChanged, width,
+                   [width](int index) { width->setEnabled(index == 2); });
+  sizeLabel->setBuddy(sizing);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    const int row = grid->rowCount();
+    grid->addWidget(sizeLabel, row, 0);
+    auto* line = new QHBoxLayout;
+    line->addWidget(sizing, 1);
+    line->addWidget(width);
+    grid->addLayout(line, row, 1);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  PictureChoice choice;
+  choice.path = dialog.selectedFiles().constFirst();
+  choice.format = ChosenFormat(dialog, choice.path);
+  const PictureSizing sizings[] = {PictureSizing::kView, PictureSizing::kDouble,
+                                   PictureSizing::kWidth};
+  choice.size = PictureSize(viewSize, sizings[std::clamp(sizing->currentIndex(), 0, 2)],
+                            width->value());
+  Remember(choice.path);
+  return choice;
+}
 
 // What the status says of a map in view.
 QString StatusText(const QString& source, const Map* map) {
@@ -93,6 +148,19 @@ QString StatusText(const QString& source, const Map* map) {
 }
 
 }  // namespace
+
+std::optional<PictureChoice> PanelDialogs::ChoosePictureAs(QWidget* parent, const QString&,
+                                                           QSize viewSize) {
+  PictureChoice choice;
+  choice.path = ChoosePicture(parent, choice.format);
+  if (choice.path.isEmpty()) return std::nullopt;
+  choice.size = viewSize;
+  return choice;
+}
+
+void PanelDialogs::Remember(const QString& path) {
+  if (!path.isEmpty()) folder_ = QFileInfo(path).absolutePath();
+}
 
 PanelDialogs& DesktopDialogs() {
   static Desktop dialogs;
@@ -293,17 +361,24 @@ void MapPanel::ChooseAndOpenReport() {
 }
 
 void MapPanel::ChooseAndSavePicture() {
-  PictureFormat format = PictureFormat::kPng;
-  const QString path = dialogs_.ChoosePicture(this, format);
-  if (!path.isEmpty()) SavePicture(path, format);
+  const QString report = QFileInfo(reportPath_).completeBaseName();
+  const QString name = (report.isEmpty() ? QStringLiteral("map") : report) + QStringLiteral(".png");
+  const auto choice = dialogs_.ChoosePictureAs(this, name, view_->size());
+  if (choice) SavePicture(choice->path, choice->format, choice->size);
 }
 
 bool MapPanel::SavePicture(const QString& path, PictureFormat format) {
+  return SavePicture(path, format, view_->size());
+}
+
+bool MapPanel::SavePicture(const QString& path, PictureFormat format, QSize size) {
   if (saving_) return false;
   saving_ = true;
   saveButton_->setEnabled(false);
   // The scene is a copy of what is in view now; the view may change meanwhile.
-  saver_->Hand([this, scene = view_->Scene(), target = path.toStdString(), format] {
+  const QSize pictureSize = size.isEmpty() ? view_->size() : size;
+  saver_->Hand([this, scene = SceneAtSize(view_->Scene(), pictureSize), target = path.toStdString(),
+                format] {
     ErrorBoxText error;
     try {
       if (format == PictureFormat::kSvg) {

@@ -3,6 +3,7 @@
 // the view. The heavy steps run on threads of the panel's own.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -32,11 +33,29 @@ struct MapIndex;
 
 enum class PictureFormat { kPng, kSvg };
 
+// What the user chose for a picture of the view: where, in which format, at which size.
+struct PictureChoice {
+  QString path;
+  PictureFormat format = PictureFormat::kPng;
+  QSize size;  // in pixels; the view's own when empty
+};
+
 // The panel's dialogs: the real ones are modal file dialogs and message boxes; tests put in
 // their own.
 class PanelDialogs {
  public:
   virtual ~PanelDialogs() = default;
+  // The folder the next file dialog opens in (empty: the working folder); each file chosen
+  // in a dialog makes its folder the next one (Remember).
+  void SetFolder(const QString& folder) { folder_ = folder; }
+  const QString& Folder() const { return folder_; }
+  // Where, how and how large to save a picture of a view of viewSize: the dialog proposes
+  // proposedName in Folder() and offers the view's size, twice it, or a width up to
+  // kMaxPictureWidth at the view's proportions. nullopt when the user cancelled. The default
+  // asks ChoosePicture and keeps the view's size.
+  virtual std::optional<PictureChoice> ChoosePictureAs(QWidget* parent,
+                                                       const QString& proposedName,
+                                                       QSize viewSize);
   // The report the user chose to open; empty when they cancelled.
   virtual QString ChooseReport(QWidget* parent) = 0;
   // Where the user chose to save the picture, and in which format; an empty path when they
@@ -56,6 +75,13 @@ class PanelDialogs {
     static_cast<void>(parent);
     return false;
   }
+
+ protected:
+  // Makes the folder of path (a file chosen; empty: none) the one the next dialog opens in.
+  void Remember(const QString& path);
+
+ private:
+  QString folder_;
 };
 
 // The file dialogs and error boxes of the desktop.
@@ -137,12 +163,15 @@ class MapPanel : public QWidget {
   QString ReportPath() const { return reportPath_; }
   // R of the figures in view.
   double Radius() const;
-  // The file dialog, then SavePicture.
+  // The file dialog, then SavePicture: the picture's name proposed is the report's (a run's
+  // or the one opened) with ".png", else "map.png".
   void ChooseAndSavePicture();
   // Saves the view as it is now at path (UTF-8), on a thread of its own; an error is shown
   // in an error box. Refused (false) while another picture is being saved: the save button
   // is disabled meanwhile.
   bool SavePicture(const QString& path, PictureFormat format);
+  // The same at a size of its own (the view as it is, scaled to that size).
+  bool SavePicture(const QString& path, PictureFormat format, QSize size);
 
   // True from a request until its result (or error) is shown.
   bool Busy() const { return shown_ != requested_; }

@@ -42,6 +42,7 @@
 #include "testing/temp_dir.h"
 #include "ui/edit_mode.h"
 #include "ui/figures_table.h"
+#include "ui/map_picture.h"
 #include "ui/map_view.h"
 #include "ui/used_values_view.h"
 
@@ -405,6 +406,59 @@ TEST(MapPanelTest, SavesThePictureOnlyWhereTheUserChose) {
   EXPECT_THAT(dialogs.details, ::testing::ElementsAre(SystemReason(ENOENT)));
   ASSERT_EQ(saved.count(), 3);
   EXPECT_EQ(saved[2][0].toString().toStdString(), "Cannot create file " + nowhere);
+}
+
+TEST(PictureSizeTest, TheViewsSizeTwiceItOrAWidthAtItsProportions) {
+  const struct {
+    QSize view;
+    PictureSizing sizing;
+    int width;
+    QSize expected;
+  } cases[] = {
+      {{400, 300}, PictureSizing::kView, 0, {400, 300}},
+      {{400, 300}, PictureSizing::kDouble, 0, {800, 600}},
+      {{400, 300}, PictureSizing::kWidth, 8000, {8000, 6000}},
+      {{400, 300}, PictureSizing::kWidth, 9000, {8000, 6000}},  // no wider than 8000
+      {{400, 300}, PictureSizing::kWidth, 0, {1, 1}},           // at least a pixel
+      {{638, 321}, PictureSizing::kWidth, 1000, {1000, 503}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.sizing)) + " " + std::to_string(c.width));
+    EXPECT_EQ(PictureSize(c.view, c.sizing, c.width), c.expected);
+  }
+}
+
+// The dialog proposes the report's name with .png, and the picture is the view as it is,
+// at the size chosen.
+TEST(MapPanelTest, SavesThePictureAtTheChosenSizeUnderTheReportsName) {
+  struct SizedDialogs : FakeDialogs {
+    std::optional<PictureChoice> ChoosePictureAs(QWidget*, const QString& name,
+                                                 QSize viewSize) override {
+      proposed = name;
+      return PictureChoice{picture, PictureFormat::kPng, viewSize * 2};
+    }
+    QString proposed;
+  };
+  const WrittenReport written;
+  TempDir dir;
+  SizedDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs);
+  panel.resize(800, 600);
+  panel.View()->SetLegendVisible(false);
+  panel.OpenReport(QString::fromStdString(written.outcome.reportPath));
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  dialogs.picture = QString::fromStdString(dir.Path("twice.png"));
+  panel.ChooseAndSavePicture();
+  ASSERT_TRUE(WaitFor([&] { return !panel.Saving(); }));
+  EXPECT_EQ(dialogs.proposed, QStringLiteral("Kesmor1.png"));
+  const QImage png(dialogs.picture);
+  ASSERT_EQ(png.size(), panel.View()->size() * 2);
+  const Map& map = *panel.View()->CurrentMap();
+  const Planet& home = map.planets[0];
+  ASSERT_NE(home.owner, kUninhabitedOwner);
+  const QPointF at = panel.View()->ToPixel(home.x, home.y) * 2;
+  EXPECT_EQ(QColor(png.pixel(at.toPoint())), RaceColour(home.owner));
+  EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST(MapPanelTest, TheOpenButtonAsksForAReport) {

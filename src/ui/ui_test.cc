@@ -2,6 +2,10 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QClipboard>
@@ -46,6 +50,7 @@
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
 #include "ui/window_dialogs.h"
+#include "ui/window_state.h"
 
 namespace quarnel {
 namespace {
@@ -81,7 +86,11 @@ class BoxCloser final : public WindowDialogs, public PanelDialogs {
   void ShowAbout(QWidget*, const QString& title, const QString& text) override {
     boxes.push_back({title, QMessageBox::NoIcon, text});
   }
-  QString ChooseReport(QWidget*) override { return {}; }
+  QString ChooseReport(QWidget*) override {
+    ++reportsAsked;
+    return {};
+  }
+  int reportsAsked = 0;
   QString ChoosePicture(QWidget*, PictureFormat&) override { return {}; }
 };
 
@@ -1120,6 +1129,94 @@ TEST(UserFoldersTest, RelativeXdgPathsAreIgnored) {
   }
 }
 
+// The window's state file: the size, the file dialogs' folder and the last report written
+// come back at the next start, in a file of the window's own, not in the settings file; a
+// report gone since is no error.
+TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
+  TempDir dir;
+  const std::string statePath = WindowStatePath();
+  ASSERT_FALSE(statePath.empty());
+  std::filesystem::remove(statePath);
+  BoxCloser closer;
+  {
+    TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+    form.show();
+    EXPECT_EQ(closer.Folder().toStdString(), dir.Folder());  // where the reports go
+    form.resize(1000, 700);
+    form.Button2Click();
+    ASSERT_TRUE(RunEnds(form));
+    closer.SetFolder(QString::fromStdString(dir.Path("elsewhere")));
+    std::filesystem::create_directory(dir.Path("elsewhere"));
+    ASSERT_TRUE(form.close());
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
+  EXPECT_NE(ReadBytes(statePath).find("run/lastReport=" + dir.Path("Kesmor1.rep")),
+            std::string::npos);
+
+  closer.SetFolder({});
+  TForm1 again(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.size(), QSize(1000, 700));
+  EXPECT_EQ(closer.Folder().toStdString(), dir.Path("elsewhere"));
+  MapPanel& panel = *again.MapSide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
+  ASSERT_TRUE(again.close());
+
+  std::filesystem::remove(dir.Path("Kesmor1.rep"));
+  TForm1 third(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  QTest::qWait(50);
+  EXPECT_FALSE(third.MapSide()->Busy());
+  EXPECT_EQ(third.MapSide()->Status()->text(), QString::fromUtf8("Карты нет"));
+  EXPECT_EQ(closer.boxes.size(), 1u);  // the first run's confirmation only
+}
+
+// Ctrl+O asks for a report, F1 shows About (the version, the licence, the two folders the
+// program writes to), Ctrl+Q closes; a report dropped on the window opens in the map panel.
+TEST(WindowTest, ShortcutsAboutAndADroppedReport) {
+  TempDir dir;
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(closer.reportsAsked, 1);
+  QTest::keyClick(&form, Qt::Key_F1);
+  ASSERT_EQ(closer.boxes.size(), 1u);
+  const QString about = closer.boxes[0].detail;
+  for (const std::string& part : {std::string("Quarnel ") + QUARNEL_VERSION, std::string("MIT"),
+                                  dir.Path("Quarnel.ini"), "Отчёты: " + dir.Folder()}) {
+    EXPECT_TRUE(about.contains(QString::fromStdString(part))) << part;
+  }
+
+  // A run's report dropped on the window.
+  form.Button2Click();
+  ASSERT_TRUE(RunEnds(form));
+  MapPanel& panel = *form.MapSide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Path("Kesmor1.rep")))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
+  // Not a report: refused.
+  QMimeData text;
+  text.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Path("Quarnel.ini")))});
+  QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  other.ignore();
+  QApplication::sendEvent(&form, &other);
+  EXPECT_FALSE(other.isAccepted());
+
+  QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form.isVisible());
+}
+
 TEST(EncodingTest, WindowsCodePageAtTheEdge) {
   const struct {
     const char* utf8;
@@ -1265,6 +1362,10 @@ int main(int argc, char** argv) {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
     if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
   });
+  // The window's state file in a configuration folder of this process's own, so that no
+  // test meets what another window left.
+  quarnel::testing::TempDir config;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path("config")));
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
