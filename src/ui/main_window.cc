@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
@@ -66,6 +68,14 @@ constexpr std::string_view kLastReportKey = "run/lastReport";
 
 void TForm1::RestoreState() {
   for (QSplitter* splitter : findChildren<QSplitter*>()) state_.Keep(splitter);
+  // The choices around the form and the panel's, from one start to the next.
+  const FiguresTable* figures = mapPanel_->Figures();
+  for (QWidget* choice : {static_cast<QWidget*>(choices_->MirrorBox()),
+                          static_cast<QWidget*>(choices_->TriesField()),
+                          static_cast<QWidget*>(figures->AllColumnsBox()),
+                          static_cast<QWidget*>(figures->ScoreByBox())}) {
+    state_.Keep(choice);
+  }
   const auto folder = state_.Text(kFolderKey);
   if (folder && files_.Exists(folder->toStdString())) {
     panelDialogs_->SetFolder(*folder);

@@ -1147,6 +1147,9 @@ TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
     ASSERT_TRUE(RunEnds(form));
     closer.SetFolder(QString::fromStdString(dir.Path("elsewhere")));
     std::filesystem::create_directory(dir.Path("elsewhere"));
+    form.Choices()->SetMirror(true);
+    form.Choices()->SetTries(7);
+    form.MapSide()->Figures()->AllColumnsBox()->setChecked(true);
     ASSERT_TRUE(form.close());
   }
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
@@ -1159,6 +1162,9 @@ TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
   EXPECT_EQ(again.size(), QSize(1000, 700));
   EXPECT_EQ(closer.Folder().toStdString(), dir.Path("elsewhere"));
+  EXPECT_TRUE(again.Choices()->Mirror());
+  EXPECT_EQ(again.Choices()->Tries(), 7);
+  EXPECT_TRUE(again.MapSide()->Figures()->AllColumnsBox()->isChecked());
   MapPanel& panel = *again.MapSide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
