@@ -1165,6 +1165,10 @@ TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
   EXPECT_TRUE(again.Choices()->Mirror());
   EXPECT_EQ(again.Choices()->Tries(), 7);
   EXPECT_TRUE(again.MapSide()->Figures()->AllColumnsBox()->isChecked());
+  // Back to the first start's choices, for the tests after this one in the same process.
+  again.Choices()->SetMirror(false);
+  again.Choices()->SetTries(1);
+  again.MapSide()->Figures()->AllColumnsBox()->setChecked(false);
   MapPanel& panel = *again.MapSide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
