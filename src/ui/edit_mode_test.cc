@@ -1,7 +1,6 @@
 #include "ui/edit_mode.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,13 +27,10 @@ namespace {
 using testing::ReadBytes;
 using testing::TempDir;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(20000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(2);
-  }
-  return true;
+// Turns the event loop until done holds (20 s at most: a guard against a hang).
+template <typename Done>
+bool WaitFor(Done done) {
+  return QTest::qWaitFor(done, 20000);
 }
 
 class EditDialogs : public PanelDialogs {
