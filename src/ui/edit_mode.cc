@@ -172,6 +172,10 @@ EditMode::~EditMode() {
 
 void EditMode::BuildControls() {
   setObjectName(QStringLiteral("EditMode"));
+  // Everything but the toggle goes on a strip of its own that the panel lays out across its
+  // width, shown only in the edit mode.
+  strip_ = new QWidget(panel_);
+  strip_->setObjectName(QStringLiteral("EditStrip"));
   BuildButtons();
   BuildFields();
   LayOut();
@@ -179,7 +183,7 @@ void EditMode::BuildControls() {
 
 void EditMode::BuildButtons() {
   auto button = [this](const char* text, const char* name, const char* tip) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(QString::fromUtf8(text), strip_);
     b->setObjectName(QString::fromUtf8(name));
     b->setAccessibleName(QString::fromUtf8(text).remove(QChar(0x2026)));
     b->setToolTip(QString::fromUtf8(tip));
@@ -188,6 +192,7 @@ void EditMode::BuildButtons() {
   toggle_ = button("Править", "EditToggle",
                    "Править карту в окне: щелчок выбирает планету, перетаскивание двигает, "
                    "Del удаляет, правая кнопка добавляет");
+  toggle_->setParent(this);
   toggle_->setCheckable(true);
   undo_ = button("Отменить", "EditUndo", "Отменить правку (Ctrl+Z)");
   redo_ = button("Вернуть", "EditRedo", "Вернуть правку (Ctrl+Shift+Z)");
@@ -214,12 +219,12 @@ void EditMode::BuildButtons() {
 
 // The selected planet's number, fields and owner, and the warnings.
 void EditMode::BuildFields() {
-  number_ = new QLabel(this);
+  number_ = new QLabel(strip_);
   number_->setObjectName(QStringLiteral("EditNumber"));
   number_->setAccessibleName(QString::fromUtf8("Выбранная планета"));
   // Each field as wide as its widest usual text.
   auto field = [this](const char* name, const char* accessible, int which, const char* widest) {
-    auto* f = new QLineEdit(this);
+    auto* f = new QLineEdit(strip_);
     f->setObjectName(QString::fromUtf8(name));
     f->setAccessibleName(QString::fromUtf8(accessible));
     f->setFixedWidth(f->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) + 12);
@@ -231,7 +236,7 @@ void EditMode::BuildFields() {
   name_ = field("EditName", "Имя выбранной планеты", 2, "HW-0000-00");
   size_ = field("EditSize", "Размер выбранной планеты", 3, "0000.00");
   resources_ = field("EditResources", "Ресурсы выбранной планеты", 4, "00.00");
-  owner_ = new QComboBox(this);
+  owner_ = new QComboBox(strip_);
   owner_->setObjectName(QStringLiteral("EditOwner"));
   owner_->setAccessibleName(QString::fromUtf8("Владелец выбранной планеты"));
   owner_->addItem(QString::fromUtf8("Ничья"), kUninhabitedOwner);
@@ -240,7 +245,7 @@ void EditMode::BuildFields() {
     const int owner = owner_->itemData(row).toInt();
     ApplyToSelected([owner](MapEditor& e, std::int32_t n) { e.SetOwner(n, owner); });
   });
-  warnings_ = new QLabel(this);
+  warnings_ = new QLabel(strip_);
   warnings_->setObjectName(QStringLiteral("EditWarnings"));
   warnings_->setAccessibleName(QString::fromUtf8("Предупреждения правки"));
   warnings_->setStyleSheet(QStringLiteral("color: #a03000"));
@@ -248,15 +253,18 @@ void EditMode::BuildFields() {
 }
 
 void EditMode::LayOut() {
+  auto* own = new QHBoxLayout(this);
+  own->setContentsMargins(0, 0, 0, 0);
+  own->addWidget(toggle_);
   auto* buttons = new QHBoxLayout;
-  for (QWidget* w : {static_cast<QWidget*>(toggle_), static_cast<QWidget*>(undo_),
-                     static_cast<QWidget*>(redo_), static_cast<QWidget*>(saveAs_)}) {
+  for (QWidget* w : {static_cast<QWidget*>(undo_), static_cast<QWidget*>(redo_),
+                     static_cast<QWidget*>(saveAs_)}) {
     buttons->addWidget(w);
   }
   buttons->addWidget(number_, 1);
   auto* fields = new QHBoxLayout;
   auto labelled = [this, fields](const char* text, QWidget* w) {
-    auto* label = new QLabel(QString::fromUtf8(text), this);
+    auto* label = new QLabel(QString::fromUtf8(text), strip_);
     label->setBuddy(w);
     label->setToolTip(w->accessibleName());
     w->setToolTip(w->accessibleName());
@@ -270,8 +278,9 @@ void EditMode::LayOut() {
   labelled("R:", resources_);
   labelled("Чья:", owner_);
   fields->addStretch(1);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(strip_);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
   layout->addLayout(buttons);
   layout->addLayout(fields);
   layout->addWidget(warnings_);
@@ -457,11 +466,7 @@ void EditMode::Select(std::vector<std::int32_t> numbers) {
 }
 
 // Only the toggle shows outside the edit mode.
-void EditMode::ShowControls(bool active) {
-  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (w != toggle_ && w != warnings_) w->setVisible(active);
-  }
-}
+void EditMode::ShowControls(bool active) { strip_->setVisible(active); }
 
 void EditMode::Refresh() {
   const bool active = Active();

@@ -85,6 +85,9 @@ class EditMode : public QWidget {
   QPushButton* ToggleButton() const { return toggle_; }
   QPushButton* SaveButton() const { return saveAs_; }
   QLabel* Warnings() const { return warnings_; }
+  // The edit mode's controls but the toggle, for the panel to lay out below its buttons;
+  // hidden outside the edit mode.
+  QWidget* Strip() const { return strip_; }
 
  signals:
   // The edit mode began (its map is in view) or ended.
@@ -123,6 +126,7 @@ class EditMode : public QWidget {
   MapView* view_;
   PanelDialogs& dialogs_;
   FileSystem& files_;
+  QWidget* strip_;
   QPushButton* toggle_;
   QPushButton* undo_;
   QPushButton* redo_;

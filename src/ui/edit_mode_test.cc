@@ -120,8 +120,9 @@ TEST_F(EditModeTest, DragUndoRedoAndSave) {
   ASSERT_TRUE(WaitFor([&] { return !panel_.Busy() && InView(number)->x != x; }));
   EXPECT_EQ(view->ToPixel(x, y), from);
   EXPECT_NEAR(InView(number)->x, moved, 0.006);
-  EXPECT_EQ(edit->findChild<QLineEdit*>(QStringLiteral("EditX"))->text().toStdString(),
-            RealToText(Planet(number).fields.x, 2));
+  const auto* xField = edit->Strip()->findChild<QLineEdit*>(QStringLiteral("EditX"));
+  ASSERT_NE(xField, nullptr);
+  EXPECT_EQ(xField->text().toStdString(), RealToText(Planet(number).fields.x, 2));
 
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);

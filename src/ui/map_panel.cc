@@ -253,8 +253,8 @@ void MapPanel::LayOut() {
   splitter_->setSizes({1, 1});
   splitter_->setChildrenCollapsible(false);
 
-  // The edit bar beside the buttons: out of the edit mode it is its one button, so that the
-  // view keeps the height; in the edit mode the row grows by its fields.
+  // The edit mode's toggle beside the buttons, its strip of controls below them only in the
+  // edit mode, so that the view keeps the height out of it.
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(openButton_, 0, Qt::AlignTop);
   buttons->addWidget(saveButton_, 0, Qt::AlignTop);
@@ -265,6 +265,7 @@ void MapPanel::LayOut() {
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
   layout->addLayout(buttons);
+  layout->addWidget(edit_->Strip());
   layout->addWidget(splitter_, 1);
 
   const std::vector<QWidget*> order = TabOrder();
