@@ -16,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const Map map = ParseReport(bytes);
   const std::string input(bytes);
+  // Lines end at LF, CR LF or a lone CR.
   std::int64_t lines = 1;
-  for (const char c : bytes) lines += c == '\n';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    lines += bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
+  }
   FUZZ_CHECK(map.skippedLines + static_cast<std::int64_t>(map.planets.size()) <= lines, "input",
              input);
   for (const Planet& p : map.planets) {

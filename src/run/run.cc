@@ -141,6 +141,63 @@ void RefuseOverPlanetLimit(const Settings& settings) {
   if (planned > kMaxPlanets) throw RunError(Refusal::kTooManyPlanets, planned);
 }
 
+namespace {
+
+// The twelve player lines, the same for every race but its name, with the step after each;
+// false when the assembly was stopped.
+bool WritePlayerLines(const Settings& s, const ReportSteps& steps, TextLines& players) {
+  players.clear();
+  PlayerFields player;
+  player.drive = player.weapons = player.shields = player.cargo = 1;
+  player.population = s.CountHW * HomeWorldPopulation + s.CountDW * DaughterWorldPopulation;
+  player.industry = s.CountHW * HomeWorldIndustry + s.CountDW * DaughterWorldIndustry;
+  player.planets = Saturate(std::int64_t{s.CountHW} + s.CountDW);
+  player.m = 0;
+  for (int race = 1; race <= kRaces; ++race) {
+    if (Cancelled(steps.cancel)) return false;
+    player.name = player.t = RaceName(race);
+    players.push_back(FormatPlayerLine(player));
+    CallIfSet(steps.afterStep);
+  }
+  return true;
+}
+
+// The owner blocks. One pass over the planet list, split over the threads, groups the races'
+// lines and writes the lines of the uninhabited planets (nearly all of them at large sizes,
+// so that their lines are read once); the races' blocks, written from their groups, are then
+// put before that block. Leaves the blocks incomplete when the assembly is stopped.
+void WriteOwnerBlocks(const GeneratedMap& map, const ReportSteps& steps, PackedLines& report) {
+  const auto stop = [&] { return Cancelled(steps.cancel); };
+  std::vector<std::string> names;
+  for (int race = 1; race <= kRaces; ++race) names.push_back(RaceName(race));
+  names.emplace_back(kUninhabited);
+  const std::vector<std::string_view> owners(names.begin(), names.end());
+  const std::size_t blocks = report.size();
+  AppendOwnerHead(report, kUninhabited, PlanetLineKind::Brief);
+  const std::size_t uninhabitedLines = report.size();
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
+  const std::vector<std::vector<std::size_t>> groups =
+      GroupWritingUninhabited(map.planets, owners, pool, steps.cancel, report);
+  if (stop()) return;
+  // No uninhabited planet, no block: the head goes again.
+  if (report.size() == uninhabitedLines) report.Truncate(blocks);
+  const std::size_t raceBlocks = report.size();
+  for (int race = 0; race < kRaces; ++race) {
+    if (stop()) return;
+    CallIfSet(steps.afterSelection);
+    AppendOwnerBlock(report, map.planets, groups[race], owners[race], PlanetLineKind::Full,
+                     steps.cancel);
+    CallIfSet(steps.afterStep);
+  }
+  if (stop()) return;
+  report.Rotate(blocks, raceBlocks);
+  CallIfSet(steps.afterSelection);
+  CallIfSet(steps.afterStep);
+}
+
+}  // namespace
+
 PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const ReportSteps& steps) {
   PackedLines report;
   TextLines ownPlayers;
@@ -167,20 +224,7 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
   pack();
   CallIfSet(steps.afterStep);
 
-  // The player lines, the same for every race but its name.
-  players.clear();
-  PlayerFields player;
-  player.drive = player.weapons = player.shields = player.cargo = 1;
-  player.population = s.CountHW * HomeWorldPopulation + s.CountDW * DaughterWorldPopulation;
-  player.industry = s.CountHW * HomeWorldIndustry + s.CountDW * DaughterWorldIndustry;
-  player.planets = Saturate(std::int64_t{s.CountHW} + s.CountDW);
-  player.m = 0;
-  for (int race = 1; race <= kRaces; ++race) {
-    if (stop()) return report;
-    player.name = player.t = RaceName(race);
-    players.push_back(FormatPlayerLine(player));
-    CallIfSet(steps.afterStep);
-  }
+  if (!WritePlayerLines(s, steps, players)) return report;
 
   // The status of players.
   if (stop()) return report;
@@ -189,36 +233,7 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
   pack();
   CallIfSet(steps.afterStep);
 
-  // The owner blocks. One pass over the planet list, split over the threads, groups the
-  // races' lines and writes the lines of the uninhabited planets (nearly all of them at large
-  // sizes, so that their lines are read once); the races' blocks, written from their groups,
-  // are then put before that block.
-  std::vector<std::string> names;
-  for (int race = 1; race <= kRaces; ++race) names.push_back(RaceName(race));
-  names.emplace_back(kUninhabited);
-  const std::vector<std::string_view> owners(names.begin(), names.end());
-  const std::size_t blocks = report.size();
-  AppendOwnerHead(report, kUninhabited, PlanetLineKind::Brief);
-  const std::size_t uninhabitedLines = report.size();
-  std::optional<WorkerPool> ownPool;
-  WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
-  const std::vector<std::vector<std::size_t>> groups =
-      GroupWritingUninhabited(map.planets, owners, pool, steps.cancel, report);
-  if (stop()) return report;
-  // No uninhabited planet, no block: the head goes again.
-  if (report.size() == uninhabitedLines) report.Truncate(blocks);
-  const std::size_t raceBlocks = report.size();
-  for (int race = 0; race < kRaces; ++race) {
-    if (stop()) return report;
-    CallIfSet(steps.afterSelection);
-    AppendOwnerBlock(report, map.planets, groups[race], owners[race], PlanetLineKind::Full,
-                     steps.cancel);
-    CallIfSet(steps.afterStep);
-  }
-  if (stop()) return report;
-  report.Rotate(blocks, raceBlocks);
-  CallIfSet(steps.afterSelection);
-  CallIfSet(steps.afterStep);
+  WriteOwnerBlocks(map, steps, report);
   return report;
 }
 

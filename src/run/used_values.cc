@@ -98,7 +98,7 @@ std::vector<std::string> EmptyMapTexts(const Settings& used) {
 }
 
 std::string UnspacedText(std::int64_t unspaced, double estimated) {
-  return "Размещено без интервала: " + std::to_string(unspaced) + " (ожидалось около " +
+  return "Без интервала: " + std::to_string(unspaced) + " (ожидалось около " +
          RealToText(estimated, 0) + ")";
 }
 

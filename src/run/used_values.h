@@ -54,7 +54,7 @@ std::string UsedValueText(const UsedValue& value);
 std::vector<std::string> EmptyMapTexts(const Settings& used);
 
 // The placements of a run that kept no spacing beside the estimate made before the run:
-//   "Размещено без интервала: 3 (ожидалось около 5)"
+//   "Без интервала: 3 (ожидалось около 5)"
 std::string UnspacedText(std::int64_t unspaced, double estimated);
 
 }  // namespace quarnel

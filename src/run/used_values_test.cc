@@ -122,8 +122,8 @@ TEST(UsedValuesTest, AnEmptyMapIsToldWhy) {
                  std::to_string(c.used.CountDW));
     EXPECT_EQ(EmptyMapTexts(c.used), c.expected);
   }
-  EXPECT_EQ(UnspacedText(3, 4.5), "Размещено без интервала: 3 (ожидалось около 5)");
-  EXPECT_EQ(UnspacedText(0, 0.2), "Размещено без интервала: 0 (ожидалось около 0)");
+  EXPECT_EQ(UnspacedText(3, 4.5), "Без интервала: 3 (ожидалось около 5)");
+  EXPECT_EQ(UnspacedText(0, 0.2), "Без интервала: 0 (ожидалось около 0)");
 }
 
 }  // namespace

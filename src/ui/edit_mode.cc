@@ -172,6 +172,12 @@ EditMode::~EditMode() {
 
 void EditMode::BuildControls() {
   setObjectName(QStringLiteral("EditMode"));
+  BuildButtons();
+  BuildFields();
+  LayOut();
+}
+
+void EditMode::BuildButtons() {
   auto button = [this](const char* text, const char* name, const char* tip) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QString::fromUtf8(name));
@@ -204,7 +210,10 @@ void EditMode::BuildControls() {
                                 nullptr, Qt::WidgetWithChildrenShortcut);
   connect(undoKey, &QShortcut::activated, this, &EditMode::Undo);
   connect(redoKey, &QShortcut::activated, this, &EditMode::Redo);
+}
 
+// The selected planet's number, fields and owner, and the warnings.
+void EditMode::BuildFields() {
   number_ = new QLabel(this);
   number_->setObjectName(QStringLiteral("EditNumber"));
   number_->setAccessibleName(QString::fromUtf8("Выбранная планета"));
@@ -236,7 +245,9 @@ void EditMode::BuildControls() {
   warnings_->setAccessibleName(QString::fromUtf8("Предупреждения правки"));
   warnings_->setStyleSheet(QStringLiteral("color: #a03000"));
   warnings_->setWordWrap(true);
+}
 
+void EditMode::LayOut() {
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(toggle_), static_cast<QWidget*>(undo_),
                      static_cast<QWidget*>(redo_), static_cast<QWidget*>(saveAs_)}) {

@@ -100,6 +100,9 @@ class EditMode : public QWidget {
  private:
   class Overlay;
   void BuildControls();
+  void BuildButtons();
+  void BuildFields();
+  void LayOut();
   void Started(std::shared_ptr<EditReplica> replica, std::unique_ptr<MapEditor> editor,
                QString path, std::exception_ptr error);
   // Applies an edit to the editor and queues it for the replica; an edit that cannot apply

@@ -308,6 +308,15 @@ FiguresTable::FiguresTable(QWidget* parent) : QWidget(parent) {
 }
 
 void FiguresTable::BuildControls() {
+  BuildTables();
+  BuildLabels();
+  const auto [radiusLabel, scoreByLabel] = BuildChoices();
+  LinkTables();
+  LayOut(radiusLabel, scoreByLabel);
+}
+
+// The race table and the spread table over their models.
+void FiguresTable::BuildTables() {
   model_ = new FiguresModel(this);
   sorted_ = new FigureSort(this);
   sorted_->setSourceModel(model_);
@@ -339,7 +348,10 @@ void FiguresTable::BuildControls() {
   spreadTable_->horizontalHeader()->hide();
   spreadTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   spreadTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
 
+// The map-wide counts and the note of placements without spacing.
+void FiguresTable::BuildLabels() {
   countsLabel_ = new QLabel(this);
   countsLabel_->setObjectName(QStringLiteral("MapCounts"));
   countsLabel_->setAccessibleName(QString::fromUtf8("Показатели карты"));
@@ -351,7 +363,10 @@ void FiguresTable::BuildControls() {
   QFont bold = unspacedLabel_->font();
   bold.setBold(true);
   unspacedLabel_->setFont(bold);
+}
 
+// R, the score's choice and "Все столбцы"; the labels of the first two.
+std::pair<QLabel*, QLabel*> FiguresTable::BuildChoices() {
   auto* radiusLabel = new QLabel(QString::fromUtf8("Радиус R:"), this);
   radiusBox_ = new QDoubleSpinBox(this);
   radiusBox_->setAccessibleName(QString::fromUtf8("Радиус R"));
@@ -390,7 +405,11 @@ void FiguresTable::BuildControls() {
     ShowCounts();
     emit ScoreByChanged(by);
   });
+  return {radiusLabel, scoreByLabel};
+}
 
+// Row heights, the spread table following the race table, the chosen race, copying.
+void FiguresTable::LinkTables() {
   // Rows as high as their text, so that the twelve races fit in little room; each table as
   // large as its cells where the window has the room (12 rows, 4 rows).
   for (QTableView* table : {raceTable_, spreadTable_}) {
@@ -421,7 +440,9 @@ void FiguresTable::BuildControls() {
     table->addAction(copy);
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
   }
+}
 
+void FiguresTable::LayOut(QLabel* radiusLabel, QLabel* scoreByLabel) {
   auto* radiusRow = new QHBoxLayout;
   radiusRow->addWidget(radiusLabel);
   radiusRow->addWidget(radiusBox_);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -123,6 +124,11 @@ class FiguresTable : public QWidget {
 
  private:
   void BuildControls();
+  void BuildTables();
+  void BuildLabels();
+  std::pair<QLabel*, QLabel*> BuildChoices();
+  void LinkTables();
+  void LayOut(QLabel* radiusLabel, QLabel* scoreByLabel);
   void ShowSpreads();
   void ShowCounts();
   // The columns shown in both tables, each as wide as the wider of its two tables' cells.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
@@ -69,6 +71,14 @@ constexpr std::string_view kLastReportKey = "run/lastReport";
 
 void TForm1::RestoreState() {
   for (QSplitter* splitter : findChildren<QSplitter*>()) state_.Keep(splitter);
+  // The choices around the form and the panel's, from one start to the next.
+  const FiguresTable* figures = mapPanel_->Figures();
+  for (QWidget* choice : {static_cast<QWidget*>(choices_->MirrorBox()),
+                          static_cast<QWidget*>(choices_->TriesField()),
+                          static_cast<QWidget*>(figures->AllColumnsBox()),
+                          static_cast<QWidget*>(figures->ScoreByBox())}) {
+    state_.Keep(choice);
+  }
   const auto folder = state_.Text(kFolderKey);
   if (folder && files_.Exists(folder->toStdString())) {
     panelDialogs_->SetFolder(*folder);
@@ -375,6 +385,8 @@ void TForm1::ShowRunMade(RunResult& result) {
   usedView_->Show(result.used);
   usedView_->AddRunWarnings(result.warnings);
   unspacedNote_->setText(QString::fromStdString(result.unspacedNote));
+  unspacedNote_->setToolTip(QStringLiteral(
+      "Размещено планет без нужного интервала и сколько их ожидалось до запуска"));
   unspacedNote_->show();
   if (pending_.writtenTry == 0) {
     // A press: its tries (none for one map), the one written being the map kept.

@@ -195,6 +195,13 @@ MapPanel::~MapPanel() {
 }
 
 void MapPanel::BuildControls() {
+  BuildButtons();
+  BuildViews();
+  LayOut();
+}
+
+// The buttons that open a report and save a picture, and the status.
+void MapPanel::BuildButtons() {
   setObjectName(QStringLiteral("MapPanel"));
   openButton_ = new QPushButton(QString::fromUtf8("Открыть отчёт…"), this);
   openButton_->setObjectName(QStringLiteral("OpenReportButton"));
@@ -212,7 +219,10 @@ void MapPanel::BuildControls() {
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   connect(openButton_, &QPushButton::clicked, this, &MapPanel::ChooseAndOpenReport);
   connect(saveButton_, &QPushButton::clicked, this, &MapPanel::ChooseAndSavePicture);
+}
 
+// The view, the figures and the edit bar, linked.
+void MapPanel::BuildViews() {
   view_ = new MapView(this);
   figures_ = new FiguresTable(this);
   connect(figures_, &FiguresTable::RadiusChanged, this, [this](double radius) {
@@ -233,7 +243,9 @@ void MapPanel::BuildControls() {
   connect(figures_, &FiguresTable::RaceChosen, this,
           [this](int race) { view_->SetHighlight(race, figures_->Figures().radius); });
   connect(view_, &MapView::RaceClicked, figures_, &FiguresTable::SelectRace);
+}
 
+void MapPanel::LayOut() {
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(view_);
   splitter_->addWidget(figures_);

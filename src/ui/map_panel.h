@@ -205,6 +205,9 @@ class MapPanel : public QWidget {
  private:
   struct Result;
   void BuildControls();
+  void BuildButtons();
+  void BuildViews();
+  void LayOut();
   // Hands `make` (run on the panel's thread) over as the newest request.
   // `make` gets the request's stop token, which asks it to stop once a newer request is
   // handed over or the panel goes.

@@ -1153,6 +1153,9 @@ TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
     ASSERT_TRUE(RunEnds(form));
     closer.SetFolder(QString::fromStdString(dir.Path("elsewhere")));
     std::filesystem::create_directory(dir.Path("elsewhere"));
+    form.Choices()->SetMirror(true);
+    form.Choices()->SetTries(7);
+    form.MapSide()->Figures()->AllColumnsBox()->setChecked(true);
     ASSERT_TRUE(form.close());
   }
   EXPECT_EQ(ReadBytes(dir.Path("Quarnel.ini")), kDefaultIni);
@@ -1165,6 +1168,13 @@ TEST(WindowTest, TheNextStartFindsTheSizeTheFolderAndTheLastReport) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
   EXPECT_EQ(again.size(), QSize(1000, 700));
   EXPECT_EQ(closer.Folder().toStdString(), dir.Path("elsewhere"));
+  EXPECT_TRUE(again.Choices()->Mirror());
+  EXPECT_EQ(again.Choices()->Tries(), 7);
+  EXPECT_TRUE(again.MapSide()->Figures()->AllColumnsBox()->isChecked());
+  // Back to the first start's choices, for the tests after this one in the same process.
+  again.Choices()->SetMirror(false);
+  again.Choices()->SetTries(1);
+  again.MapSide()->Figures()->AllColumnsBox()->setChecked(false);
   MapPanel& panel = *again.MapSide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Busy(); }, 20000));
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт Kesmor1.rep — планет: 192"));
