@@ -248,16 +248,18 @@ void FindTooClose(std::span<const EditPlanet> planets, double worldSpacing, doub
     const PlanetFields& a = planets[i].fields;
     const PlanetFields& b = planets[j].fields;
     const double spacing = IsWorld(planets[i]) && IsWorld(planets[j]) ? worldSpacing : planetSpacing;
-    return std::hypot(a.x - b.x, a.y - b.y) < spacing;
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < spacing * spacing;
   };
+  // The planet's own cell first: in a crowded one the first look finds a planet too near.
+  constexpr std::int64_t kAround[9][2] = {{0, 0},  {-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                          {0, 1},  {1, -1},  {1, 0},  {1, 1}};
   auto first_too_close = [&](const Cell& c) -> std::optional<std::uint32_t> {
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const Cell probe{c.x + dx, c.y + dy, 0};
-        for (auto it = std::lower_bound(cells.begin(), cells.end(), probe, by_cell);
-             it != cells.end() && it->x == probe.x && it->y == probe.y; ++it) {
-          if (it->index != c.index && too_close(c.index, it->index)) return it->index;
-        }
+    for (const auto& [dx, dy] : kAround) {
+      const Cell probe{c.x + dx, c.y + dy, 0};
+      for (auto it = std::lower_bound(cells.begin(), cells.end(), probe, by_cell);
+           it != cells.end() && it->x == probe.x && it->y == probe.y; ++it) {
+        if (it->index != c.index && too_close(c.index, it->index)) return it->index;
       }
     }
     return std::nullopt;
@@ -521,6 +523,29 @@ std::size_t MapEditor::SlotOf(std::int32_t number) const {
   return liveSlots_[*at];
 }
 
+// The slots of the planets of these numbers, in their order: for many numbers in one pass
+// over the map (a box of a thousand planets of a million is not a thousand searches).
+std::vector<std::size_t> MapEditor::SlotsOf(std::span<const std::int32_t> numbers) const {
+  constexpr std::size_t kOneByOne = 16;
+  std::vector<std::size_t> slots;
+  if (numbers.size() <= kOneByOne) {
+    for (std::int32_t number : numbers) slots.push_back(SlotOf(number));
+    return slots;
+  }
+  std::unordered_map<std::int32_t, std::size_t> at;
+  for (std::int32_t number : numbers) at.emplace(number, kNoSlot);
+  for (std::size_t i = 0; i < current_.planets.size(); ++i) {
+    const auto found = at.find(current_.planets[i].fields.number);
+    if (found != at.end() && found->second == kNoSlot) found->second = liveSlots_[i];
+  }
+  for (std::int32_t number : numbers) {
+    const std::size_t slot = at.at(number);
+    if (slot == kNoSlot) throw EditError("no planet number " + std::to_string(number));
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
 // The planet of `slot` as the edit leaves it, taken into the edit on first use.
 EditPlanet& MapEditor::Changed(Edit& edit, std::size_t slot) {
   for (Change& c : edit.changes) {
@@ -601,13 +626,21 @@ void MapEditor::Move(std::int32_t number, double x, double y) {
 }
 
 void MapEditor::MoveMany(std::span<const PlanetMove> moves) {
-  Edit edit;
+  std::vector<std::int32_t> numbers;
   for (const PlanetMove& m : moves) {
     RequireFinite(m.x, "X");
     RequireFinite(m.y, "Y");
-    PlanetFields& f = Changed(edit, SlotOf(m.number)).fields;
-    f.x = ToHundredths(m.x);
-    f.y = ToHundredths(m.y);
+    numbers.push_back(m.number);
+  }
+  const std::vector<std::size_t> slots = SlotsOf(numbers);
+  Edit edit;
+  std::unordered_map<std::size_t, std::size_t> changeOf;  // a planet moved twice: its last place
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const auto [at, added] = changeOf.emplace(slots[i], edit.changes.size());
+    if (added) edit.changes.push_back({slots[i], slots_[slots[i]], slots_[slots[i]]});
+    PlanetFields& f = edit.changes[at->second].after->fields;
+    f.x = ToHundredths(moves[i].x);
+    f.y = ToHundredths(moves[i].y);
   }
   Commit(std::move(edit));
 }
@@ -615,13 +648,14 @@ void MapEditor::MoveMany(std::span<const PlanetMove> moves) {
 void MapEditor::Delete(std::int32_t number) { DeleteMany(std::span(&number, 1)); }
 
 void MapEditor::DeleteMany(std::span<const std::int32_t> numbers) {
+  const std::vector<std::size_t> slots = SlotsOf(numbers);
+  std::unordered_map<std::size_t, std::int32_t> seen;
   Edit edit;
-  for (std::int32_t number : numbers) {
-    const std::size_t slot = SlotOf(number);
-    for (const Change& c : edit.changes) {
-      if (c.slot == slot) throw EditError("planet " + std::to_string(number) + " named twice");
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!seen.emplace(slots[i], numbers[i]).second) {
+      throw EditError("planet " + std::to_string(numbers[i]) + " named twice");
     }
-    edit.changes.push_back({slot, slots_[slot], std::nullopt});
+    edit.changes.push_back({slots[i], slots_[slots[i]], std::nullopt});
   }
   Commit(std::move(edit));
 }

@@ -206,7 +206,9 @@ class MapEditor {
     std::vector<Change> changes;
   };
 
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::size_t SlotOf(std::int32_t number) const;
+  std::vector<std::size_t> SlotsOf(std::span<const std::int32_t> numbers) const;
   EditPlanet& Changed(Edit& edit, std::size_t slot);
   void Commit(Edit edit);
   void Apply(const Edit& edit, bool forward);

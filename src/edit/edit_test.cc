@@ -293,6 +293,26 @@ TEST(MapEditor, ManyChangesAtOnceAndTheirUndo) {
   EXPECT_EQ(Save(editor.Report()), bytes);
   editor.Redo();
   EXPECT_EQ(editor.Report().planets.size(), 192u - numbers.size());
+
+  // The numbers of a long list are found in one pass: an unknown one or a number given twice
+  // refuses the whole edit; a planet moved twice in one edit ends at its last place.
+  editor.Undo();
+  std::vector<std::int32_t> refused = numbers;
+  refused.push_back(999);
+  EXPECT_THROW(editor.DeleteMany(refused), EditError);
+  refused.back() = numbers.front();
+  EXPECT_THROW(editor.DeleteMany(refused), EditError);
+  EXPECT_EQ(Save(editor.Report()), bytes);
+  std::vector<PlanetMove> moves;
+  for (std::int32_t n : numbers) moves.push_back({n, 1, 2});
+  moves.push_back({numbers.front(), 3, 4});
+  editor.MoveMany(moves);
+  const PlanetFields& twice = editor.Report().planets[*editor.Find(numbers.front())].fields;
+  EXPECT_EQ(twice.x, 3);
+  EXPECT_EQ(twice.y, 4);
+  EXPECT_EQ(editor.Report().planets[*editor.Find(numbers.back())].fields.x, 1);
+  editor.Undo();
+  EXPECT_EQ(Save(editor.Report()), bytes);
 }
 
 TEST(MapEditor, RenumberingClosesTheGaps) {
