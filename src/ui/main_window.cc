@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -30,6 +32,7 @@
 #include "ui/edit_mode.h"
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
+#include "ui/presets_view.h"
 #include "ui/run_choices.h"
 #include "ui/tries_view.h"
 #include "ui/used_values_view.h"
@@ -144,8 +147,14 @@ void TForm1::AddMapPanel() {
   side->insertWidget(side->indexOf(usedView_) + 1, triesView_);
   connect(triesView_, &TriesView::TryChosen, this, &TForm1::ChooseTry);
   connect(triesView_, &TriesView::WriteRequested, this, &TForm1::WriteTry);
+  // Named sets of values to fill the form with, on the free right end of the button's strip
+  // (over the strip, not in it); the column below and the map panel have no room to spare.
+  presets_ = new PresetsView(PresetsPath(), files_, form_, dialogs_, form_.Panel5());
+  form_.Room()->addWidget(presets_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+  presets_->raise();
   form_.Room()->addWidget(mapPanel_, 0, 1, 4, 1);
-  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), choices_->MirrorBox(),
+  std::vector<QWidget*> order = {seedPanel_->SeedUsedField(), presets_->List(),
+                                 presets_->SaveButton(),     choices_->MirrorBox(),
                                  choices_->TriesField(),       usedView_->List(),
                                  triesView_->Table(),          triesView_->WriteButton()};
   for (QWidget* control : figures->TabOrder()) order.push_back(control);

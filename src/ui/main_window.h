@@ -27,6 +27,7 @@ namespace quarnel {
 
 class MapPanel;
 class PanelDialogs;
+class PresetsView;
 class RunChoices;
 class TriesView;
 class UsedValuesView;
@@ -77,6 +78,8 @@ class TForm1 : public QWidget {
   UsedValuesView* UsedValuesList() const { return usedView_; }
   // Below the seed: mirrored clusters and the number of tries of a press.
   RunChoices* Choices() const { return choices_; }
+  // Below the seed: the named sets of values that fill the form.
+  PresetsView* Presets() const { return presets_; }
   // Below the values used: the tries of the last press that made several maps.
   TriesView* Tries() const { return triesView_; }
 
@@ -159,6 +162,7 @@ class TForm1 : public QWidget {
   MapPanel* mapPanel_ = nullptr;
   UsedValuesView* usedView_ = nullptr;
   RunChoices* choices_ = nullptr;
+  PresetsView* presets_ = nullptr;
   TriesView* triesView_ = nullptr;
   LastPress lastPress_;
   // Of the run in progress: whether it mirrors, where it writes, which try it writes.

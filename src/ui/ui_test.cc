@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -22,6 +23,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTranslator>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +46,7 @@
 #include "ui/fairest_tries.h"
 #include "ui/figures_table.h"
 #include "ui/map_panel.h"
+#include "ui/presets_view.h"
 #include "ui/map_view.h"
 #include "ui/run_choices.h"
 #include "ui/tries_view.h"
@@ -229,7 +232,8 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   const QPoint centre = form.screen()->availableGeometry().center();
   EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 4);
 
-  // After the form, down its column: the seed fields, the list of what the last run used and
+  // After the form, down its column: the seed fields, the sets of values (on the button's
+  // strip), the list of what the last run used and
   // the figures; then the map panel's controls (the save button and the radius wait for a
   // map).
   const MapPanel& panel = *form.MapSide();
@@ -246,6 +250,8 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
                                           form.Form().Edit4(),
                                           SeedField(form),
                                           SeedUsedField(form),
+                                          form.Presets()->List(),
+                                          form.Presets()->SaveButton(),
                                           form.Choices()->MirrorBox(),
                                           form.Choices()->TriesField(),
                                           form.UsedValuesList()->List(),

@@ -1,5 +1,7 @@
 #include "ui/window_dialogs.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -15,9 +17,19 @@ class Desktop final : public WindowDialogs {
   void ShowAbout(QWidget* parent, const QString& title, const QString& text) override {
     QMessageBox::about(parent, title, text);
   }
+  std::optional<QString> AskText(QWidget* parent, const QString& label) override {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, parent ? parent->window()->windowTitle() : QString(), label, QLineEdit::Normal,
+        QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  }
 };
 
 }  // namespace
+
+std::optional<QString> WindowDialogs::AskText(QWidget*, const QString&) { return std::nullopt; }
 
 WindowDialogs& DesktopWindowDialogs() {
   static Desktop dialogs;

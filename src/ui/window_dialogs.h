@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "ui/error_text.h"
 
@@ -19,6 +20,9 @@ class WindowDialogs {
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
   // The About box: a title and a text of several lines.
   virtual void ShowAbout(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A line of text asked for with `label` (a name for the values to keep), nullopt when the
+  // user cancels; this base asks nothing and cancels.
+  virtual std::optional<QString> AskText(QWidget* parent, const QString& label);
 };
 
 // The message boxes of the desktop, titled with the window's caption.
