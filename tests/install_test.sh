@@ -8,6 +8,8 @@ set -euo pipefail
 build=$1
 driver=$2
 id=$3
+# shellcheck source=installed_files.sh
+source "$(dirname "$0")/installed_files.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -37,21 +39,9 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in \
-  bin/quarnel \
-  bin/quarnel-cli \
-  share/man/man1/quarnel.1.gz \
-  share/man/man1/quarnel-cli.1.gz \
-  "share/applications/$id.desktop" \
-  "share/metainfo/$id.metainfo.xml" \
-  "share/mime/packages/$id.xml" \
-  "share/icons/hicolor/scalable/apps/$id.svg" \
-  "share/icons/hicolor/16x16/apps/$id.png" \
-  "share/icons/hicolor/48x48/apps/$id.png" \
-  "share/icons/hicolor/256x256/apps/$id.png" \
-  share/doc/quarnel/LICENSE; do
+while read -r file; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
-done
+done < <(installed_files "$id")
 [ -x "$prefix/bin/quarnel" ] || fail "bin/quarnel is not executable"
 "$prefix/bin/quarnel-cli" --version | grep -q '^quarnel-cli ' || fail "bin/quarnel-cli does not run"
 grep -q '^Exec=quarnel %f$' "$prefix/share/applications/$id.desktop" || fail "Exec is not quarnel %f"

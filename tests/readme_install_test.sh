@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 
 dir=$1
 id=${2:-io.github.quarnel.Quarnel}
+# shellcheck source=installed_files.sh
+source "$(dirname "$0")/installed_files.sh"
 prefix=$dir/prefix
 
 fail() {
@@ -36,16 +38,8 @@ while IFS= read -r line; do
   eval "$line" >"$log" 2>&1 || { cat "$log"; fail "'$line' failed"; }
 done <<<"$commands"
 
-for file in \
-  bin/quarnel \
-  bin/quarnel-cli \
-  share/man/man1/quarnel.1.gz \
-  share/man/man1/quarnel-cli.1.gz \
-  "share/applications/$id.desktop" \
-  "share/metainfo/$id.metainfo.xml" \
-  "share/icons/hicolor/scalable/apps/$id.svg" \
-  share/doc/quarnel/LICENSE; do
+while read -r file; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
-done
+done < <(installed_files "$id")
 "$prefix/bin/quarnel-cli" --version | grep -q '^quarnel-cli ' || fail "bin/quarnel-cli does not run"
 echo "readme_install_test: passed"
