@@ -140,6 +140,15 @@ QLineEdit* SeedUsedField(const TForm1& form) { return form.findChild<QLineEdit*>
 const QWidget* SeedPanelOf(const TForm1& form) { return form.findChild<QWidget*>("SeedPanel"); }
 const QWidget* SideColumnOf(const TForm1& form) { return form.findChild<QWidget*>("SideColumn"); }
 
+// Shows the window and makes it the active one, as a user's click would; false when the
+// window system does not expose or activate it.
+bool ShowActive(QWidget& window) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  QApplication::setActiveWindow(&window);
+  return QTest::qWaitForWindowActive(&window);
+}
+
 TEST(WindowTest, FirstStartShowsTheDefaultsAndCreatesTheSettingsFile) {
   TempDir dir;
   BoxCloser closer;
@@ -223,10 +232,7 @@ TEST(WindowTest, StartsCentredWithFocusOnTheButtonAndTabsInTheDesignOrder) {
   TempDir dir;
   BoxCloser closer;
   TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(ShowActive(form));
   EXPECT_EQ(QApplication::focusWidget(), form.Form().Button2());
 
   const QPoint centre = form.screen()->availableGeometry().center();
@@ -397,9 +403,7 @@ TEST(WindowTest, ReturnAndEnterOnTheFocusedButtonStartARun) {
     TempDir dir;
     BoxCloser closer;
     TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(ShowActive(form));
     ASSERT_TRUE(form.Form().Button2()->hasFocus());
     QTest::keyClick(form.Form().Button2(), key);
     ASSERT_TRUE(RunEnds(form));
@@ -610,10 +614,7 @@ TEST(WindowTest, KeysPressedDuringARunChangeNoField) {
   TempDir dir;
   BoxCloser closer;
   TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(ShowActive(form));
   form.Form().Edit1()->setText("500");
   form.Form().SpinEdit(7)->setValue(2000);
   form.Form().Button2()->setFocus();
@@ -1194,9 +1195,7 @@ TEST(WindowTest, ShortcutsAboutAndADroppedReport) {
   TempDir dir;
   BoxCloser closer;
   TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(ShowActive(form));
   QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(closer.reportsAsked, 1);
   QTest::keyClick(&form, Qt::Key_F1);
