@@ -10,8 +10,8 @@
 #              default); no benchmarks, no tests of the installation or the package
 #   threads    clang with ThreadSanitizer in build-tsan/, only the core's tests (the map
 #              engine runs its clusters on threads): no window, no quarnel-cli, no benchmarks
-# The three builds run side by side (each as many jobs as there are processors, none started
-# while the load is above that), each stage's tests as soon as its build is done; the fuzzers
+# The three builds run side by side (each as many jobs as there are processors), each stage's
+# tests as soon as its build is done; the fuzzers
 # run last, on their own, so that each has a processor for all of its time. Every stage's
 # output is shown in the order above, with its times. The test programs' own sources are
 # compiled without optimisation (the code they test keeps its build's flags). The clang
@@ -61,9 +61,8 @@ configure() {
   }
 }
 
-# build <folder>: the folder's default targets, as many jobs as processors, none started while
-# the load is above that (the other stages build at the same time).
-build() { cmake --build "$1" -j "$jobs" -- -l "$jobs" --quiet; }
+# build <folder>: the folder's default targets, as many jobs as processors.
+build() { cmake --build "$1" -j "$jobs" -- --quiet; }
 
 # run_tests <folder> <result file> <ctest arguments>...: runs the tests and adds ctest's totals
 # ("N% tests passed, F tests failed out of T") to the result file's "passed failed".
