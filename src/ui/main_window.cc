@@ -342,7 +342,11 @@ void TForm1::ChooseTry(int k, std::uint64_t seed) {
 
 void TForm1::StartRun(RunFields fields, RunController::RunJob job, bool mirror, RunPaths paths,
                       int writtenTry) {
-  pending_ = LastPress{fields, {}, paths, mirror, writtenTry, {}};
+  pending_ = LastPress{};
+  pending_.fields = fields;
+  pending_.paths = paths;
+  pending_.mirror = mirror;
+  pending_.writtenTry = writtenTry;
   if (!runs_->Start(std::move(fields), std::move(job), std::move(lists_))) return;
   lists_ = {};
   runStart_ = std::chrono::steady_clock::now();
