@@ -77,23 +77,21 @@ TEST(MapTest, KindsAndOwnersByName) {
 }
 
 TEST(MapTest, FromRunPutsPlanetsInReportOrderWithTheirReportLines) {
-  const std::vector<std::string> lines = {
+  const PlanetList lines = PlanetListOfTagged({
       "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
       "2 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
       "<\\Race002\\>",
       "3 -17.50 0.00 DW-0200-20 500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00 "
       "<\\Race001\\>",
-      "4 1.00 2.00 S-0100-10 2000.00 0.00 0.00 2.50 Drive 0.00 0.00 0.00 0.00",  // no tag
-      "5 1.00 2.00 S-0100-11 2000.00 0.00 0.00 2.50 Drive 0.00 0.00 0.00 0.00 <\\Race013\\>",
       "6 1.00 2.00 <\\Race003\\>",  // no name
-  };
+  });
   PerRace unspaced{};
   unspaced[0] = 2;
   const Map map = MapFromRun(lines, 300, 25, unspaced);
   EXPECT_EQ(map.size, 300);
   EXPECT_EQ(map.clusterSize, 25);
   EXPECT_EQ(map.unspaced, unspaced);
-  EXPECT_EQ(map.skippedLines, 3);
+  EXPECT_EQ(map.skippedLines, 1);
   EXPECT_THAT(Describe(map),
               ::testing::ElementsAre("Race001 DW 3 -17.50 0.00 500.00 10.00 DW-0200-20",
                                      "Race002 HW 2 92.50 57.50 1000.00 10.00 HW-0123-45",
@@ -310,8 +308,8 @@ TEST(ReportReaderTest, AStoppedTokenStopsTheReaders) {
   std::stop_source source;
   source.request_stop();
   EXPECT_THROW(ParseReportText(Report(kRace1), source.get_token()), Cancelled);
-  const std::vector<std::string> lines = {
-      "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"};
+  const PlanetList lines = PlanetListOfTagged(
+      {"1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"});
   EXPECT_THROW(MapFromRun(lines, 300, 25, std::nullopt, source.get_token()), Cancelled);
   EXPECT_EQ(MapFromRun(lines, 300, 25).planets.size(), 1u);
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <cstddef>
 #include <thread>
 #include <utility>
@@ -202,9 +206,66 @@ std::vector<std::int32_t> DrawKeys(RandomSource& random, std::size_t lines) {
   return keys;
 }
 
-std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const std::int32_t> keys,
-                                      WorkerPool& pool) {
-  const std::size_t n = lines.size();
+namespace {
+
+// The position in the list of `parts` taken one after another where each part begins, and
+// the list's length last.
+std::vector<std::size_t> PartStarts(std::span<const PackedLines> parts) {
+  std::vector<std::size_t> starts = {0};
+  for (const PackedLines& part : parts) starts.push_back(starts.back() + part.size());
+  return starts;
+}
+
+// Line i of the parts taken one after another (starts: PartStarts).
+std::string_view LineOfParts(std::span<const PackedLines> parts, std::span<const std::size_t> starts,
+                             std::size_t i) {
+  const std::size_t part =
+      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+  return parts[part][i - starts[part]];
+}
+
+// What a tagged line becomes once numbered and split at its tag: for a line that begins with
+// its first word, the number's digits then line[rest, end); for any other line the whole
+// text, worked out the plain way.
+struct NumberedLine {
+  std::size_t rest = 0, end = 0;
+  std::string whole;  // set for a line that does not begin with its first word
+  bool plain = false;
+  int owner = 0;
+};
+
+NumberedLine Numbered(std::string_view line, std::uint32_t number) {
+  NumberedLine numbered;
+  if (line.empty() || line.front() == ' ' || line.front() == '\t') {
+    numbered.whole = SetFirstWordInt(line, static_cast<std::int32_t>(number));
+    const std::optional<SplitLine> split = SplitOwnerTag(numbered.whole);
+    if (!split) throw std::invalid_argument("no owner tag at the end of: " + std::string(line));
+    numbered.plain = true;
+    numbered.owner = split->owner;
+    numbered.whole.resize(split->line.size());
+    return numbered;
+  }
+  const std::optional<SplitLine> split = SplitOwnerTag(line);
+  if (!split) throw std::invalid_argument("no owner tag at the end of: " + std::string(line));
+  // The tag follows a blank, so it lies past the first word.
+  numbered.rest = std::min(line.find_first_of(" \t"), line.size());
+  numbered.end = split->line.size();
+  numbered.owner = split->owner;
+  return numbered;
+}
+
+std::size_t DigitsOf(std::uint32_t number) {
+  std::size_t digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> KeyedOrder(std::span<const PackedLines> parts,
+                                      std::span<const std::int32_t> keys, WorkerPool& pool) {
+  const std::vector<std::size_t> starts = PartStarts(parts);
+  const std::size_t n = starts.back();
   // A record is the key's rank above the line's position: sorted, they give the order of
   // the keys, lines of equal keys by position.
   std::vector<std::uint64_t> records(n);
@@ -213,10 +274,12 @@ std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const st
   });
   SortRecords(records, pool);
   std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(records[i]);
+  ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) order[i] = static_cast<std::uint32_t>(records[i]);
+  });
   // Lines of equal keys (few: the keys are drawn from nearly a billion) go by the text after
   // their keys; the stable sort keeps equal texts by position.
-  const auto rest = [&lines](std::uint32_t i) { return AfterFirstWord(lines[i]); };
+  const auto rest = [&](std::uint32_t i) { return AfterFirstWord(LineOfParts(parts, starts, i)); };
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && records[j] >> 32 == records[i] >> 32) ++j;
@@ -230,21 +293,65 @@ std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const st
   return order;
 }
 
-void PutInOrderNumbered(TextLines& lines, std::span<const std::uint32_t> order, WorkerPool& pool) {
-  const std::size_t n = lines.size();
-  TextLines ordered(n);
+PlanetList PutInOrderNumbered(std::span<PackedLines> parts, std::span<const std::uint32_t> order,
+                              WorkerPool& pool) {
+  const std::vector<std::size_t> starts = PartStarts(parts);
+  const std::size_t n = starts.back();
+  if (order.size() != n) throw std::invalid_argument("an order of another number of lines");
+  // Where each line goes.
+  std::vector<std::uint32_t> to(n);
   ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
-    // The strings first (their objects only), then their bytes, each fetched ahead.
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i + kPrefetchAhead < end) __builtin_prefetch(&lines[order[i + kPrefetchAhead]]);
-      ordered[i] = std::move(lines[order[i]]);
-    }
-    for (std::size_t i = begin; i < end; ++i) {
-      PrefetchLine(ordered, i + kPrefetchAhead, end);
-      SetFirstWordIntInPlace(ordered[i], static_cast<std::int32_t>(i + 1));
-    }
+    for (std::size_t i = begin; i < end; ++i) to[order[i]] = static_cast<std::uint32_t>(i);
   });
-  lines = std::move(ordered);
+  const auto eachLine = [&](auto&& body) {
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const PackedLines& part = parts[p];
+      ForEachPiece(pool, part.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) body(part[i], to[starts[p] + i]);
+      });
+      body.partDone(p);
+    }
+  };
+  // First each line's length and owner where it goes, then the lengths summed into ends.
+  std::vector<std::uint32_t> ends(n);
+  std::vector<std::uint8_t> owners(n);
+  struct Measure {
+    std::vector<std::uint32_t>& ends;
+    std::vector<std::uint8_t>& owners;
+    void operator()(std::string_view line, std::uint32_t at) const {
+      const NumberedLine numbered = Numbered(line, at + 1);
+      ends[at] = static_cast<std::uint32_t>(
+          numbered.plain ? numbered.whole.size() : DigitsOf(at + 1) + numbered.end - numbered.rest);
+      owners[at] = static_cast<std::uint8_t>(numbered.owner);
+    }
+    void partDone(std::size_t) const {}
+  };
+  eachLine(Measure{ends, owners});
+  std::uint64_t total = 0;
+  for (std::uint32_t& end : ends) {
+    total += end;
+    if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("planet list past 4 GiB");
+    end = static_cast<std::uint32_t>(total);
+  }
+  PlanetList list = PlanetList::ForOverwrite(std::move(ends), std::move(owners));
+  // Then the lines copied to their places, each part let go once it is copied.
+  struct Copy {
+    PlanetList& list;
+    std::span<PackedLines> parts;
+    void operator()(std::string_view line, std::uint32_t at) const {
+      char* out = list.MutableBytes() + list.LineBegin(at);
+      const NumberedLine numbered = Numbered(line, at + 1);
+      if (numbered.plain) {
+        std::memcpy(out, numbered.whole.data(), numbered.whole.size());
+        return;
+      }
+      out = std::to_chars(out, out + 16, at + 1).ptr;
+      std::memcpy(out, line.data() + numbered.rest, numbered.end - numbered.rest);
+    }
+    void partDone(std::size_t p) const { parts[p] = PackedLines(); }
+  };
+  eachLine(Copy{list, parts});
+  return list;
 }
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ class PackedLines {
   using size_type = std::size_t;
 
   PackedLines() = default;
+  PackedLines(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) push_back(line);
+  }
+  explicit PackedLines(const TextLines& lines) {
+    for (const std::string& line : lines) push_back(line);
+  }
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
@@ -84,6 +91,13 @@ class PackedLines {
   void push_back(std::string_view line) {
     bytes_.append(line);
     ends_.push_back(bytes_.size());
+  }
+
+  // Appends every line of `other`, in order.
+  void Append(const PackedLines& other) {
+    const std::uint64_t shift = bytes_.size();
+    bytes_.append(other.bytes_);
+    for (const std::uint64_t end : other.ends_) ends_.push_back(shift + end);
   }
 
   // Appends the line that build(text) appends to `text` (the buffer) when it returns true;
