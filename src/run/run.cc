@@ -46,6 +46,9 @@ void CallIfSet(const Call& call) {
 // The planets each thread takes in one round of WriteUninhabited: few enough that the lines
 // the pieces hold before they join the report stay small beside it.
 constexpr std::size_t kLinesPerPiece = 4096;
+// More than the bytes of a Brief line of a planet the generator makes (about 50): the room a
+// piece's list is given once, so that it never grows on the way.
+constexpr std::size_t kRoomPerBriefLine = 96;
 
 // The lines of the uninhabited planets' block after its head, appended to the report, round
 // after round of a piece of kLinesPerPiece planets for each thread: piece 0 writes its lines
@@ -56,6 +59,9 @@ void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const std::at
   const std::size_t pieces = pool.threads();
   const std::size_t round = pieces * kLinesPerPiece;
   std::vector<PackedLines> later(pieces);
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    later[piece].reserve(kLinesPerPiece, kLinesPerPiece * kRoomPerBriefLine);
+  }
   for (std::size_t start = 0; start < planets.size() && !Cancelled(cancel); start += round) {
     const std::size_t end = std::min(planets.size(), start + round);
     const std::size_t count = (end - start + kLinesPerPiece - 1) / kLinesPerPiece;
