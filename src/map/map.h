@@ -113,11 +113,18 @@ bool SamePlanets(const Map& a, const Map& b);
 
 // The map of a run: its size, its cluster size, and its planet list (each planet's Full line
 // and owner, as GenerateMap makes them). unspaced, when given, is the count per race of the
-// placements that kept no spacing. Planets are put in report order; each keeps the line the report writes for it (Full for a
-// race, Brief for the uninhabited). A planet whose line has no name is skipped and counted
-// in skippedLines.
+// placements that kept no spacing. Planets are put in report order; each keeps the line the
+// report writes for it (Full for a race, Brief for the uninhabited). A planet whose line has
+// no name is skipped and counted in skippedLines.
 // Throws Cancelled when `stop` asks it to stop.
+// The lines are read in pieces on a few threads; the map is the same on any number.
 Map MapFromRun(const PlanetList& planets, double size, double clusterSize,
                const std::optional<PerRace>& unspaced = std::nullopt, std::stop_token stop = {});
+
+// MapFromRun line after line on the calling thread, each line read and written again: the
+// reference for MapFromRun.
+Map MapFromRunPlain(const PlanetList& planets, double size, double clusterSize,
+                    const std::optional<PerRace>& unspaced = std::nullopt,
+                    std::stop_token stop = {});
 
 }  // namespace quarnel
