@@ -35,16 +35,16 @@ constexpr double kRelativeMargin = 1e-9;
 
 // What the vectors need of a table, each number as CellOf uses it.
 struct VectorTable {
-  const std::uint8_t* covered;
-  int sectors, rings, outside;  // outside: the cell never covered
-  double sectorsPerRadian, ringsPerUnit, maxRadius;
+  const std::uint8_t* covered;  // with three bytes more after the last cell's
+  int sectors, rings;
+  double sectorsPerRadian, ringsPerUnit;
 };
 
-// Four attempts' pairs of outputs as two vectors of (angle, radius, angle, radius), the
-// outputs of four attempts turned into their reals exactly as EngineRandom::UnitOf and
-// RealFromUnit do: the top 53 bits of an output o times 2^-53 is m 2^-52 + b 2^-53 with m
-// its top 52 bits (exactly 1.m - 1) and b the bit below them, each step exact; then lo + u
-// (hi - lo) in a multiplication and an addition, and hi where that is above hi.
+// The pairs of outputs of two attempts as (angle, radius, angle, radius), turned into their
+// reals exactly as EngineRandom::UnitOf and RealFromUnit do: the top 53 bits of an output o
+// times 2^-53 is m 2^-52 + b 2^-53 with m its top 52 bits (exactly 1.m - 1) and b the bit
+// below them, each step exact; then lo + u (hi - lo) in a multiplication and an addition,
+// and hi where that is above hi.
 struct Avx2Reals {
   __m256d lo, diff, hi;
 };
@@ -59,28 +59,21 @@ __attribute__((target("avx2"))) inline __m256d RealsOf(__m256i outputs, const Av
   const __m256i half = _mm256_and_si256(_mm256_sub_epi64(_mm256_setzero_si256(), low), halfUnit);
   const __m256d unit = _mm256_add_pd(top, _mm256_castsi256_pd(half));
   const __m256d real = _mm256_add_pd(range.lo, _mm256_mul_pd(unit, range.diff));
-  // min(hi, real) is hi when hi < real, else real (a real that is not a number included).
+  // min(hi, real) is hi when hi < real, else real.
   return _mm256_min_pd(range.hi, real);
 }
 
-// The cells of two attempts whose reals are (angle, radius, angle, radius), as CellOf gives
-// them, ring times sectors still to add to sector: their sectors and rings, each clamped to
-// the last, and the mask of the attempts (bits 0 and 2) whose reals lie in the table.
-struct Avx2Cells {
-  __m256d top, scale;
-  __m128i last, weight;
-};
-
-__attribute__((target("avx2"))) inline __m128i CellParts(__m256d reals, const Avx2Cells& table,
-                                                        int* inside) {
-  const __m256d in = _mm256_and_pd(_mm256_cmp_pd(reals, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                   _mm256_cmp_pd(reals, table.top, _CMP_LE_OQ));
-  const int bits = _mm256_movemask_pd(in);
-  *inside = bits & (bits >> 1) & 0b0101;
-  const __m128i whole = _mm256_cvttpd_epi32(_mm256_mul_pd(reals, table.scale));
-  return _mm_mullo_epi32(_mm_min_epi32(whole, table.last), table.weight);
+// The sector and ring of two attempts, (sector, ring, sector, ring), before the clamp to the
+// last: the whole part of each real times the cells per radian (unit).
+__attribute__((target("avx2"))) inline __m128i WholeParts(const std::uint64_t* outputs,
+                                                         const Avx2Reals& range, __m256d scale) {
+  const __m256i drawn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outputs));
+  return _mm256_cvttpd_epi32(_mm256_mul_pd(RealsOf(drawn, range), scale));
 }
 
+// The vectors' form of the count, eight attempts at a time, for a band that lies in the
+// table (so that CellOf finds a cell for every attempt); stops before the last block of
+// fewer than eight, or at the block of the first attempt not covered.
 __attribute__((target("avx2"))) std::size_t CoveredAttemptsAvx2(const VectorTable& t,
                                                                 const std::uint64_t* outputs,
                                                                 std::size_t attempts, double rmin,
@@ -89,29 +82,31 @@ __attribute__((target("avx2"))) std::size_t CoveredAttemptsAvx2(const VectorTabl
                         _mm256_setr_pd(CoveredCells::kTurn, rmax - rmin, CoveredCells::kTurn,
                                        rmax - rmin),
                         _mm256_setr_pd(CoveredCells::kTurn, rmax, CoveredCells::kTurn, rmax)};
-  const Avx2Cells table{
-      _mm256_setr_pd(CoveredCells::kTurn, t.maxRadius, CoveredCells::kTurn, t.maxRadius),
-      _mm256_setr_pd(t.sectorsPerRadian, t.ringsPerUnit, t.sectorsPerRadian, t.ringsPerUnit),
-      _mm_setr_epi32(t.sectors - 1, t.rings - 1, t.sectors - 1, t.rings - 1),
-      _mm_setr_epi32(1, t.sectors, 1, t.sectors)};
+  const __m256d scale =
+      _mm256_setr_pd(t.sectorsPerRadian, t.ringsPerUnit, t.sectorsPerRadian, t.ringsPerUnit);
+  const __m256i last = _mm256_setr_epi32(t.sectors - 1, t.rings - 1, t.sectors - 1, t.rings - 1,
+                                         t.sectors - 1, t.rings - 1, t.sectors - 1, t.rings - 1);
+  const __m256i weight = _mm256_setr_epi32(1, t.sectors, 1, t.sectors, 1, t.sectors, 1, t.sectors);
+  const __m256i lowByte = _mm256_set1_epi32(0xFF);
+  const int* marks = reinterpret_cast<const int*>(t.covered);
   std::size_t i = 0;
-  for (; i + 4 <= attempts; i += 4) {
-    const auto* at = reinterpret_cast<const __m256i*>(outputs + 2 * i);
-    int inside01 = 0, inside23 = 0;
-    const __m128i parts01 = CellParts(RealsOf(_mm256_loadu_si256(at), range), table, &inside01);
-    const __m128i parts23 =
-        CellParts(RealsOf(_mm256_loadu_si256(at + 1), range), table, &inside23);
-    alignas(16) std::int32_t cells[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm_hadd_epi32(parts01, parts23));
-    const int inside = (inside01 & 1) | (inside01 >> 1) | ((inside23 & 1) << 2) |
-                       ((inside23 >> 2) << 3);
-    int covered = 0;
-    for (int j = 0; j < 4; ++j) {
-      const int cell = (inside >> j & 1) != 0 ? cells[j] : t.outside;
-      covered |= (t.covered[cell] != 0 ? 1 : 0) << j;
-    }
-    if (covered != 0b1111) return i + static_cast<std::size_t>(std::countr_one(
-                                           static_cast<unsigned>(covered)));
+  for (; i + 8 <= attempts; i += 8) {
+    const std::uint64_t* at = outputs + 2 * i;
+    // Attempts 0 to 3 and 4 to 7 as (sector, ring) pairs, then ring * sectors + sector.
+    const __m256i low = _mm256_set_m128i(WholeParts(at + 4, range, scale),
+                                         WholeParts(at, range, scale));
+    const __m256i high = _mm256_set_m128i(WholeParts(at + 12, range, scale),
+                                          WholeParts(at + 8, range, scale));
+    const __m256i sums =
+        _mm256_hadd_epi32(_mm256_mullo_epi32(_mm256_min_epi32(low, last), weight),
+                          _mm256_mullo_epi32(_mm256_min_epi32(high, last), weight));
+    // hadd gives the cells of attempts 0 1 4 5 2 3 6 7; put them in order.
+    const __m256i cells = _mm256_permute4x64_epi64(sums, 0b11011000);
+    // Four bytes from each cell's mark on, the first of them its mark.
+    const __m256i mark = _mm256_and_si256(_mm256_i32gather_epi32(marks, cells, 1), lowByte);
+    const unsigned open = static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(mark, _mm256_setzero_si256()))));
+    if (open != 0) return i + static_cast<std::size_t>(std::countr_zero(open));
   }
   return i;
 }
@@ -126,7 +121,7 @@ CoveredCells::CoveredCells(double period, double cx, double cy, double maxRadius
       cy_(cy),
       maxRadius_(maxRadius),
       threshold_(threshold),
-      covered_(1, 0) {
+      covered_(kPadding, 0) {
   const double reach = std::max(std::fabs(cx), std::fabs(cy)) + maxRadius;
   enabled_ = std::isfinite(period) && std::isfinite(cx) && std::isfinite(cy) &&
              std::isfinite(maxRadius) && std::isfinite(threshold) && period > 0 && threshold > 0 &&
@@ -141,7 +136,7 @@ CoveredCells::CoveredCells(double period, double cx, double cy, double maxRadius
   sectorWidth_ = kTurn / sectors_;
   ringsPerUnit_ = rings_ / maxRadius;
   sectorsPerRadian_ = sectors_ / kTurn;
-  covered_.assign(static_cast<std::size_t>(rings_) * sectors_ + 1, 0);
+  covered_.assign(static_cast<std::size_t>(rings_) * sectors_ + kPadding, 0);
   midCos_.resize(sectors_);
   midSin_.resize(sectors_);
   for (int s = 0; s < sectors_; ++s) {
@@ -176,12 +171,12 @@ std::size_t CoveredCells::CoveredAttempts(const std::uint64_t* outputs, std::siz
   if (!enabled_) return 0;
   std::size_t from = 0;
 #ifdef QUARNEL_COVERED_AVX2
-  if (form == Mt64::Refill::kAvx2 && Mt64::Runs(form)) {
-    const VectorTable table{covered_.data(), sectors_,      rings_,   cells(),
-                            sectorsPerRadian_, ringsPerUnit_, maxRadius_};
+  // A band in [0, maxRadius] gives radii in the table: rmin + u (rmax - rmin) is at least
+  // rmin, and never above rmax.
+  if (form == Mt64::Refill::kAvx2 && Mt64::Runs(form) && rmin >= 0 && rmax <= maxRadius_) {
+    const VectorTable table{covered_.data(), sectors_, rings_, sectorsPerRadian_, ringsPerUnit_};
     from = CoveredAttemptsAvx2(table, outputs, attempts, rmin, rmax);
-    // The vectors stop at the first attempt not covered, or before the last few.
-    if (from + 4 <= attempts) return from;
+    if (from + 8 <= attempts) return from;  // an attempt not covered
   }
 #else
   (void)form;
@@ -201,10 +196,10 @@ bool CoveredCells::Cover(int cell, double px, double py) {
   const double rm = (r0 + r1) / 2;
   const double reach = (r1 - r0) / 2 + r1 * ((a1 - a0) / 2);
   // The middle's distance to the planet on the torus.
-  auto wrapped = [this](double v) {
-    const double w = std::fmod(v, period_);
-    return w < 0 ? w + period_ : w;
-  };
+  // The middle brought near [0, period]: a whole number of periods taken off, within a few
+  // units in the last place of the cluster's reach (far within the margin) of what fmod
+  // gives, at a fraction of its cost; the gap below takes a value a little outside as well.
+  auto wrapped = [this](double v) { return v - std::floor(v / period_) * period_; };
   auto gap = [this](double a, double b) {
     const double d = std::fabs(a - b);
     return std::min(d, period_ - d);

@@ -49,7 +49,7 @@ class CoveredCells {
 
   // Whether the cell is marked covered; false for kNoCell or any other number of no cell.
   bool Covered(int cell) const {
-    return static_cast<std::size_t>(cell) < covered_.size() - 1 &&
+    return static_cast<std::size_t>(cell) < covered_.size() - kPadding &&
            covered_[static_cast<std::size_t>(cell)] != 0;
   }
 
@@ -95,8 +95,9 @@ class CoveredCells {
   double ringWidth_ = 0, sectorWidth_ = 0;
   double ringsPerUnit_ = 0, sectorsPerRadian_ = 0;
   int coveredCount_ = 0;
-  // One mark per cell, and one more that is never set: the cell the vectors look up for an
-  // attempt outside the table.
+  // One mark per cell, and kPadding more that are never set, so that the vectors may read
+  // the four bytes from any cell's mark on.
+  static constexpr std::size_t kPadding = 4;
   std::vector<std::uint8_t> covered_;
   // Per sector, the cosine and sine of its middle angle.
   std::vector<double> midCos_, midSin_;

@@ -239,7 +239,7 @@ TEST(CoveredCellsTest, CountsCoveredAttemptsInARowAsThePlainDrawsDo) {
   } cases[] = {
       {25, 5, 92.5, 57.5, 0.5},  {25, 5, 92.5, 57.5, 0.95}, {25, 5, 92.5, 57.5, 1.0},
       {25, 5, 92.5, 57.5, 0.0},  {20, 10, -17.5, 0, 0.5},   {1000, 200, 150000.75, 0, 0.7},
-      {25, 5, 1e15, -1e15, 1.0},
+      {24, 10, 30, 30, 0.5},     {25, 5, 1e15, -1e15, 1.0},
   };
   constexpr std::size_t kAttempts = 1024;
   std::mt19937_64 engine(7);
@@ -255,8 +255,14 @@ TEST(CoveredCellsTest, CountsCoveredAttemptsInARowAsThePlainDrawsDo) {
       ASSERT_TRUE(table.Cover(cell, SteppedWrap(c.rc, c.cx + rm * std::cos(am)),
                               SteppedWrap(c.rc, c.cy + rm * std::sin(am))));
     }
-    const std::pair<double, double> bands[] = {
-        {0, maxRadius}, {c.rc / 4, c.rc / 2}, {-1, c.rc / 2}, {1, maxRadius * 1.01}};
+    // Near the top of the outer band a radius times the rings per unit can round up to the
+    // number of rings, and for some cluster sizes an angle times the sectors per radian to
+    // the number of sectors.
+    const std::pair<double, double> bands[] = {{0, maxRadius},
+                                               {c.rc * 4 / 5, maxRadius},
+                                               {c.rc / 4, c.rc / 2},
+                                               {-1, c.rc / 2},
+                                               {1, maxRadius * 1.01}};
     for (const auto& [rmin, rmax] : bands) {
       std::vector<std::uint64_t> outputs;
       const int cells = table.enabled() ? table.cells() : 1;
