@@ -43,7 +43,7 @@ bool RunController::Start(RunFields fields, RunJob job, RunLists last) {
         std::int64_t unspaced = 0;
         for (const RaceOutcome& race : outcome.races) unspaced += race.unspaced;
         result->unspacedNote = UnspacedText(unspaced, outcome.estimatedUnspaced);
-        result->planets = std::make_shared<const TextLines>(result->outcome.lists.planets);
+        result->planets = std::make_shared<const PlanetList>(result->outcome.lists.planets);
       } catch (const std::bad_alloc&) {
         // No room for the panel's copy: the report stands, the panel keeps the map it has.
         result->planets.reset();

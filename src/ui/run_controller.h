@@ -33,7 +33,7 @@ struct RunResult {
   // lines (null when there was no memory for the copy); the values it used, with why the map
   // is empty (for the list of values) and the placements without spacing beside the
   // estimate (for the note beside the gauge); the tries of a press that made several maps.
-  std::shared_ptr<const TextLines> planets;
+  std::shared_ptr<const PlanetList> planets;
   UsedValues used;
   std::vector<std::string> warnings;
   std::string unspacedNote;
