@@ -122,7 +122,14 @@ bool SamePlanets(const Map& a, const Map& b);
 // race, Brief for the uninhabited). A line without a known owner tag, or whose planet line
 // has no name, is skipped and counted in skippedLines.
 // Throws Cancelled when `stop` asks it to stop.
+// The lines are read in pieces on a few threads; the map is the same on any number.
 Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
                const std::optional<PerRace>& unspaced = std::nullopt, std::stop_token stop = {});
+
+// MapFromRun line after line on the calling thread, each line read and written again: the
+// reference for MapFromRun.
+Map MapFromRunPlain(std::span<const std::string> taggedLines, double size, double clusterSize,
+                    const std::optional<PerRace>& unspaced = std::nullopt,
+                    std::stop_token stop = {});
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "map/report_reader.h"
+#include "mapgen/map.h"
 #include "run/run.h"
 #include "testing/file_faults.h"
 #include "testing/run_fakes.h"
@@ -101,6 +103,72 @@ TEST(MapTest, FromRunPutsPlanetsInReportOrderWithTheirReportLines) {
   EXPECT_EQ(map.Line(map.planets[0]),
             "3 -17.50 0.00 DW-0200-20 500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00");
   EXPECT_EQ(map.Line(map.planets[2]), "1 5.00 6.00 T-0100-10 3.00 0.50 0.00 0.00");
+}
+
+// Every field of two maps, the planets' numbers bit for bit.
+void ExpectSameMap(const Map& a, const Map& b) {
+  EXPECT_EQ(std::memcmp(&a.size, &b.size, sizeof a.size), 0);
+  EXPECT_EQ(a.clusterSize, b.clusterSize);
+  EXPECT_EQ(a.unspaced, b.unspaced);
+  EXPECT_EQ(a.declaredPlanets, b.declaredPlanets);
+  EXPECT_EQ(a.skippedLines, b.skippedLines);
+  EXPECT_TRUE(a.text == b.text);
+  ASSERT_EQ(a.planets.size(), b.planets.size());
+  for (std::size_t i = 0; i < a.planets.size(); ++i) {
+    const Planet &p = a.planets[i], &q = b.planets[i];
+    const auto same = [](double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+    if (p.number != q.number || p.kind != q.kind || p.owner != q.owner || p.nameAt != q.nameAt ||
+        p.lineAt != q.lineAt || !same(p.x, q.x) || !same(p.y, q.y) || !same(p.size, q.size) ||
+        !same(p.resources, q.resources)) {
+      ADD_FAILURE() << "planet " << i << ": " << a.Line(p) << " | " << b.Line(q);
+      return;
+    }
+  }
+}
+
+// A run's lists with odd lines among them: each form of word that is or is not as the
+// report writes it, lines without a tag or a name, and enough lines for several pieces.
+TEST(MapTest, FromRunIsTheMapOfItsPlainReading) {
+  const char* const odd[] = {
+      "7 1.00 2.00 N-1 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race003\\>",
+      "007 1.00 2.00 N-2 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race003\\>",
+      "8 1.5 2 N-3 3e2 0.00 0.00 .5 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
+      "9 -0.00 -0 N-4 0.00 0.00 0.00 -0.00 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
+      "10 1234567890123.45 12345678901234.56 N-5 1e308 1e309 0 0 D 0 0 0 0 <\\Race001\\>",
+      "11\t1.00  2.00 N-6 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 extra <\\Race012\\>",
+      "  12 1.00 2.00 N-7 <\\Uninhabited\\>",
+      "13 x y N-8 abc 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race002\\>",
+      "2147483648 1.00 2.00 N-9 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race002\\>",
+      "-5 1.00 2.00 N-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
+      "14 1.00 2.00 <\\Race003\\>",
+      "15 1.00 2.00 N-11 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00",
+      "16 1.00 2.00 N-12 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race013\\>",
+      "<\\Uninhabited\\>",
+      "",
+  };
+  const struct {
+    std::int32_t trash;
+    int copies;  // of the run's list, one after the other
+  } cases[] = {{0, 1}, {20, 3}, {300, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trash) + " trash, " + std::to_string(c.copies) + " copies");
+    Settings s;
+    s.CountT = c.trash;
+    const std::vector<std::string> run = GenerateMap(s, 5).planets;
+    std::vector<std::string> lines;
+    for (int k = 0; k < c.copies; ++k) {
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        lines.push_back(run[i]);
+        if (i % 97 == 0) lines.push_back(odd[(i / 97 + k) % std::size(odd)]);
+      }
+    }
+    PerRace unspaced{};
+    unspaced[3] = 4;
+    ExpectSameMap(MapFromRun(lines, 300, 25, unspaced), MapFromRunPlain(lines, 300, 25, unspaced));
+  }
+  std::vector<std::string> oddOnly(std::begin(odd), std::end(odd));
+  ExpectSameMap(MapFromRun(oddOnly, 10, 2), MapFromRunPlain(oddOnly, 10, 2));
+  ExpectSameMap(MapFromRun({}, 10, 2), MapFromRunPlain({}, 10, 2));
 }
 
 // A run's report, read from disk, is the map of the run's own planet list.
