@@ -174,9 +174,21 @@ bool AddRunPlanet(Map& map, std::string_view line, int owner, PlanetFields& fiel
 constexpr int kBlocks = kRaceCount + 1;
 int BlockOfOwner(int owner) { return owner == kUninhabitedOwner ? kRaceCount : owner - 1; }
 
+// A line of the planet list and its owner; no owner when the line has no known owner tag.
+struct OwnedLine {
+  std::optional<int> owner;
+  std::string_view line;  // without its tag
+};
+
+OwnedLine OwnedLineOf(std::string_view tagged) {
+  const std::optional<TagAt> tag = FindOwnerTag(tagged);
+  if (!tag) return {};
+  return {tag->owner, tagged.substr(0, tag->at)};
+}
+
 // A planet-list line read for the map: its owner, its words, whether they are as the report
 // writes them, and the bytes it takes in the map's text (its name and its line, each with
-// a LF). Not valid when it has no known owner tag or no name.
+// a LF). Not valid when it has no known owner or no name.
 struct RunLine {
   bool valid = false;
   int owner = kUninhabitedOwner;
@@ -194,12 +206,11 @@ std::size_t JoinedSize(const RunLine& line, PlanetLineKind kind) {
   return size;
 }
 
-RunLine ReadRunLine(std::string_view tagged) {
+RunLine ReadRunLine(const OwnedLine& owned) {
   RunLine line;
-  const std::optional<TagAt> tag = FindOwnerTag(tagged);
-  if (!tag) return line;
-  line.owner = tag->owner;
-  line.count = SplitPlanetWords(tagged.substr(0, tag->at), line.words);
+  if (!owned.owner) return line;
+  line.owner = *owned.owner;
+  line.count = SplitPlanetWords(owned.line, line.words);
   if (line.count < 4) return line;  // no name
   line.valid = true;
   line.asWritten = PlanetWordsAsWritten(line.words, line.count);
@@ -209,7 +220,7 @@ RunLine ReadRunLine(std::string_view tagged) {
     lineBytes = JoinedSize(line, kind);
   } else {
     PlanetFields fields;
-    ParsePlanetLine(tagged.substr(0, tag->at), &fields);
+    ParsePlanetLine(owned.line, &fields);
     lineBytes = FormatPlanetLine(kind, fields).size();
   }
   line.textBytes = line.words[3].size() + 1 + lineBytes + 1;
@@ -230,8 +241,8 @@ double AsWrittenReal(std::string_view word) {
 }
 
 // Writes the planet of a valid line at `planet`, its name and line at text[at …).
-void PutRunPlanet(const RunLine& line, std::string_view tagged, Map& map, std::size_t planet,
-                  std::size_t at) {
+void PutRunPlanet(const RunLine& line, std::string_view planetLine, Map& map,
+                  std::size_t planet, std::size_t at) {
   const PlanetLineKind kind = LineKindOf(line.owner);
   Planet& p = map.planets[planet];
   char* const text = map.text.data();
@@ -252,7 +263,7 @@ void PutRunPlanet(const RunLine& line, std::string_view tagged, Map& map, std::s
     p.resources = AsWrittenReal(line.words[7]);
   } else {
     PlanetFields fields;
-    ParsePlanetLine(tagged.substr(0, FindOwnerTag(tagged)->at), &fields);
+    ParsePlanetLine(planetLine, &fields);
     const std::string written = FormatPlanetLine(kind, fields);
     to = std::copy(written.begin(), written.end(), to);
     p.number = fields.number;
@@ -277,8 +288,9 @@ struct PieceTally {
   std::int64_t skipped = 0;
 };
 
-// The map of any list of tagged lines, lineAt(i) giving line i: the lines read in pieces on
-// a few threads, once to learn where each planet goes and once to put it there.
+// The map of any planet list, lineAt(i) giving line i and its owner (an OwnedLine): the lines
+// read in pieces on a few threads, once to learn where each planet goes and once to put it
+// there.
 template <typename LineAt>
 Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double clusterSize,
                  const std::optional<PerRace>& unspaced, const std::stop_token& stop) {
@@ -291,8 +303,8 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
     const std::size_t end = PieceStart(count, pieces, p + 1);
     for (std::size_t i = PieceStart(count, pieces, p); i < end; ++i) {
       if (i % kStopCheckEvery == 0) ThrowIfStopped(stop);
-      const std::string_view tagged = lineAt(i);
-      visit(ReadRunLine(tagged), tagged);
+      const OwnedLine owned = lineAt(i);
+      visit(ReadRunLine(owned), owned.line);
     }
   };
   std::vector<PieceTally> tally(pieces);
@@ -327,10 +339,10 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
   map.text.resize(bytes);
   RunTasks(pieces, [&](std::size_t p) {
     PieceTally& next = start[p];
-    pieceLines(p, [&map, &next](const RunLine& line, std::string_view tagged) {
+    pieceLines(p, [&map, &next](const RunLine& line, std::string_view planetLine) {
       if (!line.valid) return;
       const int block = BlockOfOwner(line.owner);
-      PutRunPlanet(line, tagged, map, next.planets[block]++, next.bytes[block]);
+      PutRunPlanet(line, planetLine, map, next.planets[block]++, next.bytes[block]);
       next.bytes[block] += line.textBytes;
     });
   });
@@ -343,7 +355,7 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
 Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
                const std::optional<PerRace>& unspaced, std::stop_token stop) {
   return MapFromLines(
-      taggedLines.size(), [taggedLines](std::size_t i) { return std::string_view(taggedLines[i]); },
+      taggedLines.size(), [taggedLines](std::size_t i) { return OwnedLineOf(taggedLines[i]); },
       size, clusterSize, unspaced, stop);
 }
 

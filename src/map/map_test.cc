@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -341,7 +342,88 @@ TEST(ReportReaderTest, ReadsATableOfReports) {
     EXPECT_EQ(Describe(map), c.planets);
     EXPECT_EQ(map.skippedLines, c.skipped);
     EXPECT_FALSE(map.clusterSize);
+    // Cut into pieces of every few bytes, between CR and LF and inside words.
+    const Map plain = ParseReportTextPlain(c.bytes);
+    for (const std::size_t piece : {1, 3, 16, 64}) {
+      SCOPED_TRACE(piece);
+      ExpectSameMap(ParseReportTextInPieces(c.bytes, piece), plain);
+    }
   }
+}
+
+// Generated reports, mended with odd lines (numbers that do not read, a line of another
+// kind's columns, a second size line, blocks of unknown owners, blocks without a title or
+// without their empty line, headers out of place) and line ends of every kind, read in pieces
+// of several sizes: always the map of the plain reading.
+TEST(ReportReaderTest, ReadingInPiecesGivesThePlainReadingsMap) {
+  const char* const odd[] = {
+      "",
+      "",
+      "Size: 12 Planets: 7",
+      "Size: Planets",
+      "Race099 Planets",
+      "Uninhabited Planets",
+      "Race003 Planets",
+      "# X Y N S R $ M",
+      "# X Y N S P I R P $ M C L",
+      "1 2 3 N-1 5 6 7 8",
+      "x 1.00 2.00 T-1 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00",
+      "5 1.00 2.00 T-2 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 extra",
+      "  6\t1e2 .5 T-3 +412.374 0 0 1.5 D 0 0 0 0  ",
+      "Status of Players",
+  };
+  std::mt19937_64 random(3);
+  const auto lineEnd = [&random](int kind) -> std::string_view {
+    switch (kind < 3 ? kind : static_cast<int>(random() % 3)) {
+      case 0:
+        return "\r\n";
+      case 1:
+        return "\n";
+      default:
+        return "\r";
+    }
+  };
+  const struct {
+    std::int32_t trash;
+    int oddEvery;  // 0: none
+    int lineEnds;  // 0 CR LF, 1 LF, 2 CR, 3 mixed
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {0, 0, 0, {1, 5, 100}},       {0, 7, 3, {1, 7, 100}},
+      {40, 0, 2, {9, 4096}},        {40, 11, 3, {2, 33, 4096}},
+      {2000, 0, 0, {4096, 1 << 16}}, {2000, 301, 3, {777, 1 << 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trash) + " trash, odd lines every " +
+                 std::to_string(c.oddEvery) + ", line ends " + std::to_string(c.lineEnds));
+    Settings s;
+    s.CountT = c.trash;
+    std::string bytes;
+    std::size_t n = 0;
+    for (const std::string_view line : AssembleReport(s, GenerateMap(s, 9))) {
+      if (c.oddEvery > 0 && ++n % c.oddEvery == 0) {
+        bytes.append(odd[random() % std::size(odd)]).append(lineEnd(c.lineEnds));
+        if (random() % 2) continue;  // in place of the line
+      }
+      bytes.append(line).append(lineEnd(c.lineEnds));
+    }
+    if (c.oddEvery > 0) bytes.resize(bytes.size() - 1);  // the last line end cut
+    const Map plain = ParseReportTextPlain(bytes);
+    EXPECT_GT(plain.planets.size(), 12u);
+    EXPECT_EQ(plain.skippedLines > 0, c.oddEvery > 0);
+    for (const std::size_t piece : c.pieces) {
+      SCOPED_TRACE(piece);
+      ExpectSameMap(ParseReportTextInPieces(bytes, piece), plain);
+    }
+    ExpectSameMap(ParseReportText(bytes), plain);
+  }
+  // Too many short blocks for the pieces: read line after line.
+  std::string blocks;
+  for (int i = 0; i < 20000; ++i) blocks += "Race001 Planets\n1 2 3 N-1 5 6 7 8 9 10 11 12 13\n\n";
+  const Map plain = ParseReportTextPlain(blocks);
+  EXPECT_EQ(plain.planets.size(), 20000u);
+  ExpectSameMap(ParseReportText(blocks), plain);
+  ExpectSameMap(ParseReportTextInPieces(blocks, 100), plain);
 }
 
 TEST(ReportReaderTest, KeepsEachPlanetsLineAndTheHeaderCount) {
