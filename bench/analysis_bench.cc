@@ -283,9 +283,10 @@ int Main(int argc, char** argv) {
     Map read;
     const double readSeconds =
         BestSeconds(repeat, [&] { read = ReadReportFile(path, RealFileSystem()); });
+    const PlanetList list = PlanetListOfTagged(planets);
     Map fromRun;
     const double runSeconds =
-        BestSeconds(repeat, [&] { fromRun = MapFromRun(planets, c.size, c.rc); });
+        BestSeconds(repeat, [&] { fromRun = MapFromRun(list, c.size, c.rc); });
     if (!SamePlanets(read, fromRun)) std::printf("%-16s the two maps differ\n", c.name);
     MapFigures figures;
     const double figureSeconds = BestSeconds(repeat, [&] { figures = ComputeFigures(read, c.rc); });

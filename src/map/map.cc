@@ -11,8 +11,6 @@
 namespace quarnel {
 namespace {
 
-constexpr std::string_view kUninhabitedName = "Uninhabited";
-
 struct KindPrefixEntry {
   PlanetKind kind;
   std::string_view prefix;
@@ -23,23 +21,6 @@ constexpr KindPrefixEntry kKindPrefixes[] = {
     {PlanetKind::kBig, "B"},        {PlanetKind::kNormal, "N"},         {PlanetKind::kRich, "R"},
     {PlanetKind::kTrash, "T"},
 };
-
-// The owner tag of a planet-list line: the owner number and where the tag begins; nullopt
-// when the line has no tag of a known owner. The tag is the last "<\" … "\>" of the line.
-struct TagAt {
-  int owner;
-  std::size_t at;
-};
-
-std::optional<TagAt> FindOwnerTag(std::string_view line) {
-  const std::size_t open = line.rfind("<\\");
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t close = line.find("\\>", open + 2);
-  if (close == std::string_view::npos) return std::nullopt;
-  const std::optional<int> owner = OwnerOfName(line.substr(open + 2, close - open - 2));
-  if (!owner) return std::nullopt;
-  return TagAt{*owner, open};
-}
 
 }  // namespace
 
@@ -58,22 +39,6 @@ std::string_view KindPrefix(PlanetKind kind) {
     if (entry.kind == kind) return entry.prefix;
   }
   return "?";
-}
-
-std::string OwnerName(int owner) {
-  if (owner == kUninhabitedOwner) return std::string(kUninhabitedName);
-  if (owner < 1 || owner > kRaceCount) return {};
-  return "Race" + IntToPadded(owner, 3, '0');
-}
-
-std::optional<int> OwnerOfName(std::string_view name) {
-  if (name == kUninhabitedName) return kUninhabitedOwner;
-  if (name.size() != 7 || name.substr(0, 4) != "Race") return std::nullopt;
-  const std::optional<std::int32_t> race = ParseInt32(name.substr(4));
-  if (!race || *race < 1 || *race > kRaceCount || name[4] == '+' || name[4] == '-') {
-    return std::nullopt;
-  }
-  return *race;
 }
 
 void Map::AddPlanet(Planet planet, std::string_view name, std::string_view line) {
@@ -129,28 +94,6 @@ namespace {
 // How often MapFromRun looks at its stop token.
 constexpr std::size_t kStopCheckEvery = 1 << 14;
 
-// A run's planet-list line and where its owner tag begins.
-struct Tagged {
-  std::size_t index;
-  std::size_t tagAt;
-};
-
-// The lines of each owner in list order (element 0: the uninhabited); the lines without a
-// known owner tag are counted in skipped.
-std::array<std::vector<Tagged>, kRaceCount + 1> LinesByOwner(
-    std::span<const std::string> taggedLines, std::int64_t& skipped) {
-  std::array<std::vector<Tagged>, kRaceCount + 1> byOwner;
-  for (std::size_t i = 0; i < taggedLines.size(); ++i) {
-    const std::optional<TagAt> tag = FindOwnerTag(taggedLines[i]);
-    if (!tag) {
-      ++skipped;
-      continue;
-    }
-    byOwner[tag->owner].push_back({i, tag->at});
-  }
-  return byOwner;
-}
-
 PlanetLineKind LineKindOf(int owner) {
   return owner == kUninhabitedOwner ? PlanetLineKind::Brief : PlanetLineKind::Full;
 }
@@ -179,12 +122,6 @@ struct OwnedLine {
   std::optional<int> owner;
   std::string_view line;  // without its tag
 };
-
-OwnedLine OwnedLineOf(std::string_view tagged) {
-  const std::optional<TagAt> tag = FindOwnerTag(tagged);
-  if (!tag) return {};
-  return {tag->owner, tagged.substr(0, tag->at)};
-}
 
 // A planet-list line read for the map: its owner, its words, whether they are as the report
 // writes them, and the bytes it takes in the map's text (its name and its line, each with
@@ -352,35 +289,35 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
 
 }  // namespace
 
-Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
+Map MapFromRun(const PlanetList& planets, double size, double clusterSize,
                const std::optional<PerRace>& unspaced, std::stop_token stop) {
   return MapFromLines(
-      taggedLines.size(), [taggedLines](std::size_t i) { return OwnedLineOf(taggedLines[i]); },
+      planets.size(), [&planets](std::size_t i) { return OwnedLine{planets.Owner(i), planets.Line(i)}; },
       size, clusterSize, unspaced, stop);
 }
 
-Map MapFromRunPlain(std::span<const std::string> taggedLines, double size, double clusterSize,
+Map MapFromRunPlain(const PlanetList& planets, double size, double clusterSize,
                     const std::optional<PerRace>& unspaced, std::stop_token stop) {
+  static_assert(kUninhabitedOwner == PlanetList::kUninhabitedPlanet && kRaceCount == kRaces);
   Map map;
   map.size = size;
   map.clusterSize = clusterSize;
   map.unspaced = unspaced;
-  const auto byOwner = LinesByOwner(taggedLines, map.skippedLines);
-  map.planets.reserve(taggedLines.size());
-  std::size_t bytes = 0;
-  for (const std::string& line : taggedLines) bytes += line.size();
-  map.text.reserve(bytes);
+  std::array<std::vector<std::size_t>, kRaceCount + 1> byOwner;
+  for (std::size_t i = 0; i < planets.size(); ++i) {
+    byOwner[static_cast<std::size_t>(planets.Owner(i))].push_back(i);
+  }
+  map.planets.reserve(planets.size());
+  map.text.reserve(planets.bytes().size());
 
   // The report lists Race001 … Race012, then the uninhabited.
   PlanetFields fields;
   std::size_t done = 0;
   for (int block = 1; block <= kRaceCount + 1; ++block) {
     const int owner = block <= kRaceCount ? block : kUninhabitedOwner;
-    for (const Tagged& tagged : byOwner[owner]) {
+    for (const std::size_t i : byOwner[static_cast<std::size_t>(owner)]) {
       if (++done % kStopCheckEvery == 0) ThrowIfStopped(stop);
-      const std::string_view line =
-          std::string_view(taggedLines[tagged.index]).substr(0, tagged.tagAt);
-      if (!AddRunPlanet(map, line, owner, fields)) ++map.skippedLines;
+      if (!AddRunPlanet(map, planets.Line(i), owner, fields)) ++map.skippedLines;
     }
   }
   ThrowIfStopped(stop);

@@ -80,23 +80,21 @@ TEST(MapTest, KindsAndOwnersByName) {
 }
 
 TEST(MapTest, FromRunPutsPlanetsInReportOrderWithTheirReportLines) {
-  const std::vector<std::string> lines = {
+  const PlanetList lines = PlanetListOfTagged({
       "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
       "2 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
       "<\\Race002\\>",
       "3 -17.50 0.00 DW-0200-20 500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00 "
       "<\\Race001\\>",
-      "4 1.00 2.00 S-0100-10 2000.00 0.00 0.00 2.50 Drive 0.00 0.00 0.00 0.00",  // no tag
-      "5 1.00 2.00 S-0100-11 2000.00 0.00 0.00 2.50 Drive 0.00 0.00 0.00 0.00 <\\Race013\\>",
       "6 1.00 2.00 <\\Race003\\>",  // no name
-  };
+  });
   PerRace unspaced{};
   unspaced[0] = 2;
   const Map map = MapFromRun(lines, 300, 25, unspaced);
   EXPECT_EQ(map.size, 300);
   EXPECT_EQ(map.clusterSize, 25);
   EXPECT_EQ(map.unspaced, unspaced);
-  EXPECT_EQ(map.skippedLines, 3);
+  EXPECT_EQ(map.skippedLines, 1);
   EXPECT_THAT(Describe(map),
               ::testing::ElementsAre("Race001 DW 3 -17.50 0.00 500.00 10.00 DW-0200-20",
                                      "Race002 HW 2 92.50 57.50 1000.00 10.00 HW-0123-45",
@@ -128,7 +126,7 @@ void ExpectSameMap(const Map& a, const Map& b) {
 }
 
 // A run's lists with odd lines among them: each form of word that is or is not as the
-// report writes it, lines without a tag or a name, and enough lines for several pieces.
+// report writes it, lines without a name, and enough lines for several pieces.
 TEST(MapTest, FromRunIsTheMapOfItsPlainReading) {
   const char* const odd[] = {
       "7 1.00 2.00 N-1 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race003\\>",
@@ -142,10 +140,7 @@ TEST(MapTest, FromRunIsTheMapOfItsPlainReading) {
       "2147483648 1.00 2.00 N-9 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race002\\>",
       "-5 1.00 2.00 N-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
       "14 1.00 2.00 <\\Race003\\>",
-      "15 1.00 2.00 N-11 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00",
-      "16 1.00 2.00 N-12 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race013\\>",
-      "<\\Uninhabited\\>",
-      "",
+      " <\\Uninhabited\\>",
   };
   const struct {
     std::int32_t trash;
@@ -155,19 +150,23 @@ TEST(MapTest, FromRunIsTheMapOfItsPlainReading) {
     SCOPED_TRACE(std::to_string(c.trash) + " trash, " + std::to_string(c.copies) + " copies");
     Settings s;
     s.CountT = c.trash;
-    const std::vector<std::string> run = GenerateMap(s, 5).planets;
-    std::vector<std::string> lines;
+    const PlanetList run = GenerateMap(s, 5).planets;
+    PlanetList lines;
     for (int k = 0; k < c.copies; ++k) {
       for (std::size_t i = 0; i < run.size(); ++i) {
-        lines.push_back(run[i]);
-        if (i % 97 == 0) lines.push_back(odd[(i / 97 + k) % std::size(odd)]);
+        lines.Append(run.Line(i), run.Owner(i));
+        if (i % 97 == 0) {
+          const std::optional<SplitLine> line = SplitOwnerTag(odd[(i / 97 + k) % std::size(odd)]);
+          ASSERT_TRUE(line);
+          lines.Append(line->line, line->owner);
+        }
       }
     }
     PerRace unspaced{};
     unspaced[3] = 4;
     ExpectSameMap(MapFromRun(lines, 300, 25, unspaced), MapFromRunPlain(lines, 300, 25, unspaced));
   }
-  std::vector<std::string> oddOnly(std::begin(odd), std::end(odd));
+  const PlanetList oddOnly = PlanetListOfTagged(TextLines(std::begin(odd), std::end(odd)));
   ExpectSameMap(MapFromRun(oddOnly, 10, 2), MapFromRunPlain(oddOnly, 10, 2));
   ExpectSameMap(MapFromRun({}, 10, 2), MapFromRunPlain({}, 10, 2));
 }
@@ -460,8 +459,8 @@ TEST(ReportReaderTest, AStoppedTokenStopsTheReaders) {
   std::stop_source source;
   source.request_stop();
   EXPECT_THROW(ParseReportText(Report(kRace1), source.get_token()), Cancelled);
-  const std::vector<std::string> lines = {
-      "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"};
+  const PlanetList lines = PlanetListOfTagged(
+      {"1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"});
   EXPECT_THROW(MapFromRun(lines, 300, 25, std::nullopt, source.get_token()), Cancelled);
   EXPECT_EQ(MapFromRun(lines, 300, 25).planets.size(), 1u);
 }

@@ -24,12 +24,12 @@ using testing::ScriptedRandom;
 
 constexpr double kFullTurn = 6.283185307179586;
 
-std::string Prefix(const std::string& line) {
+std::string Prefix(std::string_view line) {
   const std::string name = GetWord(Blanks(), line, 4).value_or("");
   return name.substr(0, name.find('-'));
 }
 
-std::string LastWord(const std::string& line) {
+std::string LastWord(std::string_view line) {
   return GetWord(Blanks(), line, WordCount(Blanks(), line)).value_or("");
 }
 
@@ -49,9 +49,9 @@ TEST(ClusterTest, ScriptedClusterWritesTheExpectedLines) {
   source.Ints({23, 35, 9898, 88});
   // The Super planet: angle 0.5, radius 21 in [20, 21.875), size 2000, resources 1.55.
   source.Reals({0.5 / kFullTurn, 1 / 1.875, 0.5, 0.5});
-  TextLines list;
+  PackedLines list;
   ASSERT_TRUE(GenerateCluster(source, "Race001", 1, 92.5, 57.5, 25, {1, 0, 1, 0, 0, 0, 0}, &list));
-  const TextLines expected = {
+  const PackedLines expected = {
       "1 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
       "<\\Race001\\>",
       "2 110.93 67.57 S-9998-98 2000.00 0.00 0.00 1.55 Drive 0.00 0.00 0.00 0.00 "
@@ -100,7 +100,7 @@ TEST(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
   for (const auto& c : cases) {
     const std::string label = "HW " + std::to_string(c.hw) + " DW " + std::to_string(c.dw) +
                               " start " + std::to_string(c.start);
-    TextLines list = {"left over"};
+    PackedLines list = {"left over"};
     ASSERT_TRUE(GenerateCluster(engine, "Race007", c.start, 92.5, 57.5, 25,
                                 {c.hw, c.dw, c.s, c.b, c.n, c.r, c.t}, &list))
         << label;
@@ -109,7 +109,7 @@ TEST(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
     EXPECT_EQ(GetWord(Blanks(), list[0], 2), "92.50") << label;
     EXPECT_EQ(GetWord(Blanks(), list[0], 3), "57.50") << label;
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string& line = list[i];
+      const std::string line(list[i]);
       EXPECT_EQ(GetWordInt(Blanks(), line, 1), first + static_cast<std::int32_t>(i)) << label;
       EXPECT_EQ(Prefix(line), c.kinds[i]) << label << ": " << line;
       const bool world = c.kinds[i] == "HW" || c.kinds[i] == "DW";
@@ -144,7 +144,7 @@ TEST(ClusterTest, RefusedCallsDrawNothing) {
                {25, -1, -3},  {kNaN, 1, 2}, {kInf, 1, 2}};
   for (const auto& c : cases) {
     ScriptedRandom source;  // any draw fails the test
-    TextLines list = {"1 0.00 0.00 HW-0100-10 <\\Race001\\>"};
+    PackedLines list = {"1 0.00 0.00 HW-0100-10 <\\Race001\\>"};
     EXPECT_FALSE(
         GenerateCluster(source, "Race001", 1, 10, 10, c.rc, {c.hw, c.dw, 1, 2, 3, 2, 5}, &list))
         << c.rc << " HW " << c.hw << " DW " << c.dw;
@@ -223,7 +223,7 @@ TEST(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
 
     ScriptedRandom source;
     source.FallBackToEngine(1000 + run);
-    TextLines list;
+    PackedLines list;
     RaceOutcome outcome;
     ClusterOptions options;
     options.outcome = &outcome;
@@ -329,7 +329,7 @@ TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   const std::uint64_t seeds = quarnel::testing::Scaled(5, 1);
   for (const auto& c : cases) {
     for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
-      TextLines lists[2];
+      PackedLines lists[2];
       std::int32_t after[2];
       RaceOutcome outcomes[2];
       const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
@@ -355,7 +355,7 @@ TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
 
 TEST(ClusterTest, CallsBackAfterEachPlanet) {
   EngineRandom engine(5);
-  TextLines list;
+  PackedLines list;
   std::vector<std::size_t> sizes;
   ClusterOptions options;
   options.afterPlanet = [&] { sizes.push_back(list.size()); };
@@ -373,7 +373,7 @@ TEST(ClusterTest, StopsAfterThePlanetThatSawTheCancelFlag) {
     ScriptedRandom source;
     source.FallBackToEngine(8);
     std::atomic<bool> cancel{false};
-    TextLines list;
+    PackedLines list;
     RaceOutcome outcome;
     ClusterOptions options;
     options.cancel = &cancel;

@@ -111,9 +111,9 @@ PolarOffsets PolarOffset(double r, double angle) {
 #endif
 }
 
-bool HasSpacing(const TextLines* list, double period, double x, double y, double threshold) {
+bool HasSpacing(const PackedLines* list, double period, double x, double y, double threshold) {
   if (list == nullptr) return false;
-  for (const std::string& line : *list) {
+  for (const std::string_view line : *list) {
     double px = 0, py = 0;
     if (ParsePlanetPosition(line, &px, &py) < 1) continue;
     if (SpacingDistance(period, x, y, px, py) < threshold) return false;
@@ -121,18 +121,18 @@ bool HasSpacing(const TextLines* list, double period, double x, double y, double
   return true;
 }
 
-bool HasWorldSpacing(const ClusterContext& context, const TextLines* list, double period, double x,
+bool HasWorldSpacing(const ClusterContext& context, const PackedLines* list, double period, double x,
                      double y) {
   return HasSpacing(list, period, x, y, context.worldSpacing);
 }
 
-bool HasPlanetSpacing(const ClusterContext& context, const TextLines* list, double period, double x,
+bool HasPlanetSpacing(const ClusterContext& context, const PackedLines* list, double period, double x,
                       double y) {
   return HasSpacing(list, period, x, y, context.planetSpacing);
 }
 
 PlacementResult PlaceWorld(const ClusterContext& context, double* x, double* y,
-                           const TextLines* list, double period, double cx, double cy, double rmin,
+                           const PackedLines* list, double period, double cx, double cy, double rmin,
                            double rmax) {
   return PlaceAround(context.random, x, y, cx, cy, rmin, rmax, [&](double px, double py) {
     return HasWorldSpacing(context, list, period, px, py);
@@ -140,7 +140,7 @@ PlacementResult PlaceWorld(const ClusterContext& context, double* x, double* y,
 }
 
 PlacementResult PlacePlanet(const ClusterContext& context, double* x, double* y,
-                            const TextLines* list, double period, double cx, double cy, double rmin,
+                            const PackedLines* list, double period, double cx, double cy, double rmin,
                             double rmax) {
   return PlaceAround(context.random, x, y, cx, cy, rmin, rmax, [&](double px, double py) {
     return HasPlanetSpacing(context, list, period, px, py);

@@ -383,7 +383,7 @@ void TForm1::ShowRunMade(RunResult& result) {
   for (const std::string& warning : result.warnings) warnings << QString::fromStdString(warning);
   // The map is made on the panel's thread while the confirmation is shown.
   if (result.lists) {
-    mapPanel_->ShowRun(RunMap{std::shared_ptr<const TextLines>(result.lists, &result.lists->planets),
+    mapPanel_->ShowRun(RunMap{std::shared_ptr<const PlanetList>(result.lists, &result.lists->planets),
                               static_cast<double>(outcome.used.SizeMap),
                               outcome.used.Rc, UnspacedPerRace(outcome.races), outcome.reportPath},
                        warnings.join(QStringLiteral("; ")));

@@ -306,7 +306,7 @@ void MapPanel::ShowRun(RunMap run, const QString& note) {
   const std::uint64_t request = requested_ + 1;
   Request(
       [this, request, run = std::move(run), make, compute](std::stop_token stop) {
-        static const TextLines kNone;
+        static const PlanetList kNone;
         auto map = LetGoAside(std::make_shared<const Map>(make(run.planets ? *run.planets : kNone,
                                                                run.size, run.clusterSize,
                                                                run.unspaced, stop)),

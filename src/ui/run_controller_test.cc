@@ -105,13 +105,13 @@ TEST(RunControllerTest, TheRunsLinesReachTheWindowUncopied) {
                                               std::vector<TryScore>*) {
     RunOutcome outcome;
     outcome.completed = true;
-    outcome.lists.planets = {"1 Planet 10.00 20.00 1.00 2.00 <\\Race001\\>"};
-    madeAt = outcome.lists.planets[0].data();
+    outcome.lists.planets.Append("1 Planet 10.00 20.00 1.00 2.00", 1);
+    madeAt = outcome.lists.planets.Line(0).data();
     return outcome;
   };
   const char* shownAt = nullptr;
   QObject::connect(&runs, &RunController::Finished, [&](RunResult& r) {
-    if (r.lists && !r.lists->planets.empty()) shownAt = r.lists->planets[0].data();
+    if (r.lists && !r.lists->planets.empty()) shownAt = r.lists->planets.Line(0).data();
   });
   ASSERT_TRUE(runs.Start({}, job));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.Running(); }, 20000));
