@@ -3,8 +3,11 @@
 // spacing test without computing its position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "mapgen/mt64.h"
 
 namespace quarnel {
 
@@ -25,6 +28,7 @@ class CoveredCells {
   CoveredCells(double period, double cx, double cy, double maxRadius, double threshold);
 
   static constexpr int kNoCell = -1;
+  static constexpr double kTurn = 6.283185307179586;  // 2 pi, the top of the angle range
   // How far from the origin, in periods, a cluster may reach for the table to be on.
   static constexpr double kMaxPeriods = 500;
 
@@ -45,9 +49,19 @@ class CoveredCells {
 
   // Whether the cell is marked covered; false for kNoCell or any other number of no cell.
   bool Covered(int cell) const {
-    return static_cast<std::size_t>(cell) < covered_.size() &&
+    return static_cast<std::size_t>(cell) < covered_.size() - kPadding &&
            covered_[static_cast<std::size_t>(cell)] != 0;
   }
+
+  // How many of `attempts` placement attempts in a row fall in covered cells, before the
+  // first that does not: attempt i draws outputs[2 i] and outputs[2 i + 1] of an
+  // EngineRandom, its angle RandomReal(0, kTurn) and its radius RandomReal(rmin, rmax) made
+  // of them as that source makes them, and is covered when Covered(CellOf(angle, radius)).
+  // rmax - rmin must be positive, so that the radius is drawn. kAvx2 (where Mt64::Runs it)
+  // takes four attempts at a time in 256-bit vectors, with the same operations on the same
+  // numbers; every form gives the same count.
+  std::size_t CoveredAttempts(const std::uint64_t* outputs, std::size_t attempts, double rmin,
+                              double rmax, Mt64::Refill form) const;
 
   // Marks the cell covered when the planet at (px, py), a position as the spacing test reads
   // it back already brought into [0, period] by WrapCoord, lies nearer than the threshold,
@@ -68,7 +82,8 @@ class CoveredCells {
   int covered() const { return coveredCount_; }
 
  private:
-  static constexpr double kTurn = 6.283185307179586;
+  std::size_t CoveredAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
+                                      std::size_t attempts, double rmin, double rmax) const;
 
   double period_;
   double cx_, cy_;
@@ -80,6 +95,9 @@ class CoveredCells {
   double ringWidth_ = 0, sectorWidth_ = 0;
   double ringsPerUnit_ = 0, sectorsPerRadian_ = 0;
   int coveredCount_ = 0;
+  // One mark per cell, and kPadding more that are never set, so that the vectors may read
+  // the four bytes from any cell's mark on.
+  static constexpr std::size_t kPadding = 4;
   std::vector<std::uint8_t> covered_;
   // Per sector, the cosine and sine of its middle angle.
   std::vector<double> midCos_, midSin_;
