@@ -1,28 +1,53 @@
 // The window during runs at the planet limit, headless: the longest pause of its event loop
-// between two turns while a run goes on and its map is made and shown in the map panel, and
-// how long closing the window takes at moments of a run (the run is dropped, the close
-// returns when its worker has stopped).
+// while a run goes on and while its map is made and drawn, the press of the button to the
+// confirmation box beside `quarnel-cli generate` at the same values, the map in view after
+// the box, and how long closing the window takes at moments of a run.
 //
-//   quarnel_window_pause [--trash N]    (default: the planet limit, 83322 Trash per race)
+//   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS]
+//
+// --trash: Trash planets per race (default 83322, the planet limit); --runs: presses measured
+// (default 5, all in one window, each with its own seed, so that every press after the first
+// replaces a map of the same size); --cli: the quarnel-cli run after each press at the same
+// values and seed (default: the one beside this program's folder); --slow: the events on the
+// window's thread that took longer than this are listed (default 8 ms).
+//
+// The event loop is measured as the window lives it: it sleeps when it has nothing to do, and
+// a timer of 1 ms wakes it, so a pause is the gap between two turns (two of those wake-ups)
+// with the loop's own work and the machine's scheduling in it. Beside that, every event the
+// window's thread handles is timed, in wall and in processor time of that thread (its own
+// time, without the events it sent on): the longest tells the window's own work from a
+// processor taken away by the machine.
 
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ui/main_window.h"
 #include "ui/map_panel.h"
+#include "ui/seed_panel.h"
 
 namespace {
+
+constexpr std::uint64_t kFirstSeed = 20240611;
 
 // A fresh folder for the program's files, removed at the end.
 struct Folder {
@@ -36,97 +61,249 @@ struct Folder {
   std::filesystem::path path;
 };
 
-// Closes every message box as soon as it is shown.
-void CloseBoxes() {
-  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+std::int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-}  // namespace
+// One event on the window's thread that took long: its receiver, its type and the time it
+// took itself (the events it sent on and the sleeps of a nested loop left out), in wall and
+// processor time of the thread.
+struct SlowEvent {
+  std::string receiver;
+  int type = 0;
+  std::int64_t selfNs = 0, selfCpuNs = 0;
+  std::string phase;
+};
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
-    if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
+// The longest of a phase (until the box; from the box until the map and its figures are
+// drawn): the gap between two turns of the event loop, and the event that took the longest
+// itself, with its processor time.
+struct Longest {
+  std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0;
+};
+
+// The application, timing every event it delivers on the window's thread, and the turns of
+// its event loop: the wake-ups of a 1 ms timer.
+class TimedApplication : public QApplication {
+ public:
+  TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    clock_.start();
+    // Until the next event the loop sleeps (also inside an event, in a modal box's loop).
+    QObject::connect(QAbstractEventDispatcher::instance(),
+                     &QAbstractEventDispatcher::aboutToBlock,
+                     [this] { blockedAt_ = clock_.nsecsElapsed(); });
+    tick_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+    tick_.start(1);
+  }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    const std::int64_t now = clock_.nsecsElapsed();
+    if (blockedAt_ >= 0 && !frames_.empty()) frames_.back().asleep += now - blockedAt_;
+    blockedAt_ = -1;
+    frames_.push_back({now, ThreadCpuNs(), 0, 0, 0});
+    const bool done = QApplication::notify(receiver, event);
+    const Frame frame = frames_.back();
+    frames_.pop_back();
+    const std::int64_t total = clock_.nsecsElapsed() - frame.start - frame.asleep;
+    const std::int64_t totalCpu = ThreadCpuNs() - frame.cpu;
+    const std::int64_t self = total - frame.children, selfCpu = totalCpu - frame.childrenCpu;
+    if (!frames_.empty()) {
+      frames_.back().children += total;
+      frames_.back().childrenCpu += totalCpu;
+      frames_.back().asleep += frame.asleep;
+    }
+    if (into_ != nullptr && self > into_->eventNs) {
+      into_->eventNs = self;
+      into_->eventCpuNs = selfCpu;
+    }
+    if (self > slowNs && slow.size() < 200) {
+      std::string name = receiver->metaObject()->className();
+      // A widget without a name by the nearest named widget it stands in.
+      const QObject* named = receiver;
+      while (named != nullptr && named->objectName().startsWith(QLatin1String("qt_"))) {
+        named = named->parent();
+      }
+      if (named != nullptr && named != receiver) {
+        name.append(" in ").append(named->metaObject()->className());
+      }
+      if (named != nullptr && !named->objectName().isEmpty()) {
+        name.append(1, ' ').append(named->objectName().toStdString());
+      }
+      slow.push_back({std::move(name), static_cast<int>(event->type()), self, selfCpu, phase});
+    }
+    return done;
+  }
+
+  // Starts a phase named `name`: its figures from now on go to `into` (nullptr: nowhere).
+  void Into(Longest* into, std::string name) {
+    into_ = into;
+    phase = std::move(name);
+    lastTick_ = clock_.nsecsElapsed();
+  }
+
+  std::int64_t slowNs = 8000000;
+  std::string phase = "start";
+  std::vector<SlowEvent> slow;
+
+ private:
+  struct Frame {
+    std::int64_t start, cpu, children, childrenCpu, asleep;
+  };
+  void Tick() {
+    const std::int64_t now = clock_.nsecsElapsed();
+    if (into_ != nullptr) into_->gapNs = std::max(into_->gapNs, now - lastTick_);
+    lastTick_ = now;
+  }
+
+  QElapsedTimer clock_;
+  QTimer tick_;
+  Longest* into_ = nullptr;
+  std::int64_t lastTick_ = 0, blockedAt_ = -1;
+  std::vector<Frame> frames_;
+};
+
+// Wall seconds of one quarnel-cli run (negative when it failed).
+double TimeCli(const std::string& cli, int trash, std::uint64_t seed, const std::string& out) {
+  const std::string command = "'" + cli + "' generate --trash " + std::to_string(trash) +
+                              " --seed " + std::to_string(seed) + " --out '" + out +
+                              "' >/dev/null 2>&1";
+  QElapsedTimer timer;
+  timer.start();
+  const int status = std::system(command.c_str());
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  return (status == 0) ? seconds : -1;
+}
+
+struct Press {
+  double boxS = -1, cliS = -1, inViewS = -1, figuresS = -1;
+  Longest run, map;
+};
+
+// One press of the button in form, with `seed` typed: until the box, then until the map and
+// its figures are shown and the picture drawn.
+Press MeasurePress(TimedApplication& app, quarnel::TForm1& form,
+                   std::uint64_t seed) {
+  Press press;
+  form.findChild<quarnel::SeedPanel*>()->SeedField()->setText(QString::number(seed));
+  QEventLoop loop;
+  QElapsedTimer clock;
+  qint64 boxAt = -1, inViewAt = -1, doneAt = -1;
+  // Once the box was shown and the figures are in: the picture is given time to be drawn.
+  const auto quitWhenDrawn = [&] {
+    if (boxAt >= 0 && doneAt >= 0) QTimer::singleShot(300, &loop, &QEventLoop::quit);
+  };
+  QTimer boxes;  // the box is closed as soon as it is shown
+  QObject::connect(&boxes, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    if (boxAt < 0) {
+      boxAt = clock.nsecsElapsed();
+      app.Into(&press.map, "map");
+      quitWhenDrawn();
+    }
+    box->accept();
   });
-  QApplication app(argc, argv);
-  int trash = 83333 - 11;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--trash") trash = std::atoi(argv[++i]);
-  }
-  const Folder folder;
+  const QMetaObject::Connection shown = QObject::connect(
+      form.MapSide(), &quarnel::MapPanel::MapShown, &app, [&] { inViewAt = clock.nsecsElapsed(); });
+  const QMetaObject::Connection done =
+      QObject::connect(form.MapSide(), &quarnel::MapPanel::RequestDone, &app, [&] {
+        if (doneAt >= 0) return;
+        doneAt = clock.nsecsElapsed();
+        quitWhenDrawn();
+      });
+  boxes.start(1);
+  app.Into(&press.run, "run");
+  clock.start();
+  QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
+  loop.exec();
+  QObject::disconnect(shown);
+  QObject::disconnect(done);
+  app.Into(nullptr, "between");
+  press.boxS = boxAt / 1e9;
+  // Before the box (negative) when the map came first, as small maps do.
+  press.inViewS = inViewAt < 0 ? -1 : (inViewAt - boxAt) / 1e9;
+  press.figuresS = (doneAt - boxAt) / 1e9;
+  return press;
+}
 
-  // One whole run: every turn of the event loop measured by a timer of no interval.
-  {
-    quarnel::TForm1 form(folder.Slash());
-    form.show();
-    form.Form().SpinEdit(7)->setValue(trash);
-    QElapsedTimer clock, run;
-    qint64 last = 0, longest = 0, turns = 0, lineShownAt = -1, boxAt = -1;
-    // The longest pause before the confirmation box was shown and after it.
-    qint64 longestBeforeBox = 0, longestAfterBox = 0;
-    int longestAtGauge = -1;  // the gauge when the longest pause ended
-    QString line;
-    QTimer turn;
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      if (now - last > longest) {
-        longest = now - last;
-        longestAtGauge = form.Form().Gauge1()->value();
-      }
-      qint64& phase = boxAt < 0 ? longestBeforeBox : longestAfterBox;
-      phase = std::max(phase, now - last);
-      last = now;
-      if (boxAt < 0 && qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxAt = run.elapsed();
-      }
-      ++turns;
-      const auto* placed = form.findChild<QLabel*>("PlanetsPlaced");
-      if (lineShownAt < 0 && placed != nullptr && placed->isVisible()) {
-        lineShownAt = run.elapsed();
-        line = placed->text();
-      }
-      CloseBoxes();
-    });
-    // The run has ended when its box was closed; its map is then made off the window's
-    // thread and shown.
-    qint64 endedAt = -1, shownAt = -1, inViewAt = -1;
-    QObject::connect(form.MapSide(), &quarnel::MapPanel::MapShown,
-                     [&] { inViewAt = run.elapsed(); });
-    QObject::connect(&form, &quarnel::TForm1::RunEnded, [&] { endedAt = run.elapsed(); });
-    QObject::connect(form.MapSide(), &quarnel::MapPanel::RequestDone, [&] {
-      shownAt = run.elapsed();
-      QTimer::singleShot(100, &app, &QApplication::quit);  // and painted
-    });
-    clock.start();
-    run.start();
-    turn.start(0);
-    QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
-    app.exec();
-    std::printf(
-        "run of %lld planets: %.1f s, %lld turns of the event loop, longest pause %.1f ms "
-        "(ending at gauge %d)\n",
-        12LL * (11 + trash), run.elapsed() / 1000.0, turns, longest / 1e6, longestAtGauge);
-    std::printf("planets line first shown after %.1f s: %s\n", lineShownAt / 1000.0,
-                line.toStdString().c_str());
-    std::printf("press to box %.2f s; run ended after %.1f s, its map in view %.2f s after the "
-                "box, its figures shown %.2f s after the box\n",
-                boxAt / 1000.0, endedAt / 1000.0, (inViewAt - boxAt) / 1000.0,
-                (shownAt - boxAt) / 1000.0);
-    std::printf("longest pause before the box %.1f ms, from the box to the map painted %.1f ms\n",
-                longestBeforeBox / 1e6, longestAfterBox / 1e6);
-  }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
-  // Closing at moments of a run: after some time, or when the gauge reaches a value.
+// "median (lowest–highest)" of values, each times scale, with `digits` decimals.
+std::string Spread(const std::vector<double>& values, double scale, int digits) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", digits, Median(values) * scale, digits,
+                *low * scale, digits, *high * scale);
+  return text;
+}
+
+void PrintPresses(const std::vector<Press>& presses) {
+  std::printf("%5s %7s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s\n", "press", "box s", "cli s",
+              "box/cli", "map s", "figures s", "run gap", "run event", "(cpu)", "map gap",
+              "map event", "(cpu)");
+  std::vector<double> box, cli, ratio, inView, figures, gaps[2], events[2], cpus[2];
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    const Press& p = presses[i];
+    std::printf("%5zu %7.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f\n",
+                i + 1, p.boxS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS, p.run.gapNs / 1e6,
+                p.run.eventNs / 1e6, p.run.eventCpuNs / 1e6, p.map.gapNs / 1e6,
+                p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6);
+    box.push_back(p.boxS);
+    cli.push_back(p.cliS);
+    if (p.cliS > 0) ratio.push_back(p.boxS / p.cliS);
+    inView.push_back(p.inViewS);
+    figures.push_back(p.figuresS);
+    int phase = 0;
+    for (const Longest* longest : {&p.run, &p.map}) {
+      gaps[phase].push_back(longest->gapNs);
+      events[phase].push_back(longest->eventNs);
+      cpus[phase++].push_back(longest->eventCpuNs);
+    }
+  }
+  std::printf("\nmedian (range) of %zu presses:\n", presses.size());
+  std::printf("  press to box %s s; quarnel-cli generate at the same values %s s; "
+              "window / cli, press by press, %s\n",
+              Spread(box, 1, 2).c_str(), Spread(cli, 1, 2).c_str(), Spread(ratio, 1, 2).c_str());
+  std::printf("  after the box: map in view %s s, its figures %s s\n", Spread(inView, 1, 2).c_str(),
+              Spread(figures, 1, 2).c_str());
+  std::printf("  longest gap between two turns of the event loop: during the run %s ms, "
+              "from the box to the map drawn %s ms\n",
+              Spread(gaps[0], 1e-6, 1).c_str(), Spread(gaps[1], 1e-6, 1).c_str());
+  std::printf("  longest event on the window's thread, wall (its processor time): during the "
+              "run %s ms (%s), after the box %s ms (%s)\n",
+              Spread(events[0], 1e-6, 1).c_str(), Spread(cpus[0], 1e-6, 1).c_str(),
+              Spread(events[1], 1e-6, 1).c_str(), Spread(cpus[1], 1e-6, 1).c_str());
+}
+
+void PrintSlowEvents(const TimedApplication& app) {
+  std::printf("\nevents on the window's thread over %.0f ms (their own time): %s\n",
+              app.slowNs / 1e6, app.slow.empty() ? "none" : "");
+  for (const SlowEvent& e : app.slow) {
+    std::printf("  %-8s %6.1f ms (processor %5.1f ms)  %s, event type %d\n", e.phase.c_str(),
+                e.selfNs / 1e6, e.selfCpuNs / 1e6, e.receiver.c_str(), e.type);
+  }
+}
+
+// Closing at moments of a run: after some time, or when the gauge reaches a value.
+void MeasureCloses(TimedApplication& app, const Folder& folder, int trash) {
   const struct {
     const char* when;
     int afterMs, atGauge;
   } moments[] = {{"0.2 s in", 200, -1},
-                 {"3 s in (clusters)", 3000, -1},
+                 {"0.6 s in (clusters)", 600, -1},
                  {"gauge 26 (shuffled)", -1, 26},
                  {"gauge 54 (players)", -1, 54},
                  {"gauge 80 (blocks done)", -1, 80}};
   qint64 slowest = 0;
+  std::printf("\n");
   for (const auto& moment : moments) {
     std::filesystem::remove(folder.path / "Kesmor1.rep");
     quarnel::TForm1 form(folder.Slash());
@@ -157,5 +334,50 @@ int main(int argc, char** argv) {
     slowest = std::max(slowest, closeNs);
   }
   std::printf("slowest close: %.1f ms\n", slowest / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
+    if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
+  });
+  TimedApplication app(argc, argv);
+  int trash = 83333 - 11, runs = 5;
+  std::string cli =
+      (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
+       "quarnel-cli")
+          .string();
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--trash") trash = std::atoi(argv[++i]);
+    if (option == "--runs") runs = std::max(0, std::atoi(argv[++i]));
+    if (option == "--cli") cli = argv[++i];
+    if (option == "--slow") app.slowNs = static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6);
+  }
+  const Folder folder;
+  // The window's own state (its size, the last report) in the folder, not the user's.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder.path / "config").string()));
+  std::printf("%d presses of %lld planets (Trash %d per race) in one window, each followed by "
+              "%s at the same values and seed\n\n",
+              runs, 12LL * (11 + trash), trash, cli.c_str());
+
+  std::vector<Press> presses;
+  {
+    quarnel::TForm1 form(folder.Slash());
+    form.show();
+    form.Form().SpinEdit(7)->setValue(trash);
+    for (int i = 0; i < runs; ++i) {
+      Press press = MeasurePress(app, form, kFirstSeed + i);
+      press.cliS = TimeCli(cli, trash, kFirstSeed + i, (folder.path / "cli.rep").string());
+      presses.push_back(press);
+    }
+    app.Into(nullptr, "closing");
+  }
+  if (!presses.empty()) PrintPresses(presses);
+  PrintSlowEvents(app);
+  MeasureCloses(app, folder, trash);
   return 0;
 }

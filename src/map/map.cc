@@ -291,9 +291,10 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
 
 Map MapFromRun(const PlanetList& planets, double size, double clusterSize,
                const std::optional<PerRace>& unspaced, std::stop_token stop) {
-  return MapFromLines(
-      planets.size(), [&planets](std::size_t i) { return OwnedLine{planets.Owner(i), planets.Line(i)}; },
-      size, clusterSize, unspaced, stop);
+  const auto lineAt = [&planets](std::size_t i) {
+    return OwnedLine{planets.Owner(i), planets.Line(i)};
+  };
+  return MapFromLines(planets.size(), lineAt, size, clusterSize, unspaced, stop);
 }
 
 Map MapFromRunPlain(const PlanetList& planets, double size, double clusterSize,
