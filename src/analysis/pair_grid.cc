@@ -290,10 +290,6 @@ class GridSweep {
     std::size_t cursor = 0, end = 0;  // cells of the row; cursor moves along with the column
     bool present = false;
   };
-  struct Range {
-    std::size_t from, to;  // points
-  };
-
   std::size_t RowEnd(std::size_t begin) const {
     std::size_t end = begin;
     while (end < g_.cells.size() && g_.cells[end].row == g_.cells[begin].row) ++end;
@@ -313,7 +309,7 @@ class GridSweep {
   void SweepCell(std::size_t c, std::size_t rowEnd) {
     const Grid::Cell& cell = g_.cells[c];
     pairs_ += PairsAmong(cell.weight);
-    ranges_.clear();
+    near_.clear();
     for (std::size_t n = c + 1; n < rowEnd && g_.cells[n].col <= cell.col + kReach; ++n) {
       Take(cell, g_.cells[n], g_.cells[n].col == cell.col + 1);
     }
@@ -326,34 +322,31 @@ class GridSweep {
         Take(cell, g_.cells[n], dy == 1 && dc >= -1 && dc <= 1);
       }
     }
-    if (!ranges_.empty()) Measure(cell);
+    if (!near_.empty()) Measure(cell);
   }
 
-  // A cell that touches is counted whole; another one is measured.
+  // A cell that touches is counted whole; the points of another one are measured, gathered
+  // with those of the cell's other such cells so that each point of the cell is measured
+  // against all of them in one pass.
   void Take(const Grid::Cell& cell, const Grid::Cell& other, bool touches) {
     if (touches) {
       pairs_ += cell.weight * other.weight;
-    } else if (!ranges_.empty() && ranges_.back().to == other.begin) {
-      ranges_.back().to = other.end;  // the next cell's points follow on
     } else {
-      ranges_.push_back({other.begin, other.end});
+      near_.insert(near_.end(), g_.points.begin() + other.begin, g_.points.begin() + other.end);
     }
   }
 
   void Measure(const Grid::Cell& cell) {
     for (std::size_t i = cell.begin; i < cell.end; ++i) {
       const auto low = static_cast<std::uint32_t>(g_.points[i]);
-      std::int64_t near = 0;
-      for (const Range& r : ranges_) {
-        near += WeightCloserThanOne(g_.points.data() + r.from, r.to - r.from, low);
-      }
+      const std::int64_t near = WeightCloserThanOne(near_.data(), near_.size(), low);
       pairs_ += near * WeightOf(g_.points[i]);
     }
   }
 
   const Grid& g_;
   Span below_[kReach + 1];
-  std::vector<Range> ranges_;
+  std::vector<GridPoint> near_;  // the points of the cells to measure
   std::int64_t pairs_ = 0;
 };
 
