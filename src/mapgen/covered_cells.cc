@@ -137,10 +137,11 @@ CoveredCells::CoveredCells(double period, double cx, double cy, double maxRadius
   ringsPerUnit_ = rings_ / maxRadius;
   sectorsPerRadian_ = sectors_ / kTurn;
   covered_.assign(static_cast<std::size_t>(rings_) * sectors_ + kPadding, 0);
+  witnesses_.resize(static_cast<std::size_t>(rings_) * sectors_);
   midCos_.resize(sectors_);
   midSin_.resize(sectors_);
   for (int s = 0; s < sectors_; ++s) {
-    const double mid = (s + 0.5) * sectorWidth_;
+    const double mid = SectorMiddle(s);
     midCos_[s] = std::cos(mid);
     midSin_[s] = std::sin(mid);
   }
@@ -189,11 +190,14 @@ bool CoveredCells::Cover(int cell, double px, double py) {
   std::uint8_t& mark = covered_[static_cast<std::size_t>(cell)];
   if (mark != 0) return true;
   if (!(px >= 0 && px <= period_ && py >= 0 && py <= period_)) return false;
+  Witness& witness = witnesses_[static_cast<std::size_t>(cell)];
+  const float fx = static_cast<float>(px), fy = static_cast<float>(py);
+  if (fx == witness.x && fy == witness.y) return false;  // tested already
   const int sector = cell % sectors_;
-  // A point (r, a) of the cell [r0, r1] x [a0, a1] is within
-  // |r - rm| + r |a - am| <= (r1 - r0) / 2 + r1 (a1 - a0) / 2 of its middle (rm, am).
+  // A point (r, a) of the cell [r0, r1] x [a0, a1] is within |r - rm| + r |a - am| of its
+  // middle (rm, am), and so within (r1 - r0) / 2 + r1 (a1 - a0) / 2.
   const auto [r0, r1, a0, a1] = BoundsOf(cell);
-  const double rm = (r0 + r1) / 2;
+  const double rm = RingMiddle(cell / sectors_);
   const double reach = (r1 - r0) / 2 + r1 * ((a1 - a0) / 2);
   // The middle's distance to the planet on the torus.
   // The middle brought near [0, period]: a whole number of periods taken off, within a few
@@ -206,11 +210,13 @@ bool CoveredCells::Cover(int cell, double px, double py) {
   };
   const double gx = gap(wrapped(cx_ + rm * midCos_[sector]), px);
   const double gy = gap(wrapped(cy_ + rm * midSin_[sector]), py);
-  if (std::sqrt(gx * gx + gy * gy) + reach + margin_ < threshold_) {
+  const double middle = std::sqrt(gx * gx + gy * gy);
+  if (middle + reach + margin_ < threshold_) {
     mark = 1;
     ++coveredCount_;
     return true;
   }
+  witness = {fx, fy, threshold_ - margin_ - middle};
   return false;
 }
 

@@ -3,8 +3,10 @@
 // spacing test without computing its position.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "mapgen/mt64.h"
@@ -67,7 +69,21 @@ class CoveredCells {
   // it back already brought into [0, period] by WrapCoord, lies nearer than the threshold,
   // less the margin, to every point of the cell. Returns whether the cell is covered now.
   // A position outside [0, period] (one WrapCoord could not bring in) covers nothing.
+  // A planet that does not cover the cell becomes its witness: the planet that the part of
+  // the cell nearest its middle fails against (see Witnessed); the cell's last witness is not
+  // tested again.
   bool Cover(int cell, double px, double py);
+
+  // True when the attempt (angle, r) of the cell (not kNoCell) lies so near the cell's middle
+  // that its witness is nearer than the threshold, less the margin, to it, by the same bound
+  // Cover takes for the whole cell: so its spacing test fails, as for a covered cell.
+  bool Witnessed(int cell, double angle, double r) const {
+    const Witness& w = witnesses_[static_cast<std::size_t>(cell)];
+    if (!(w.slack > 0)) return false;
+    const int ring = cell / sectors_;
+    const int sector = cell - ring * sectors_;
+    return std::fabs(r - RingMiddle(ring)) + r * std::fabs(angle - SectorMiddle(sector)) < w.slack;
+  }
 
   // The ranges of a cell (not kNoCell): CellOf puts (angle, r) into it for a0 <= angle < a1
   // and r0 <= r < r1, the last sector and ring with their tops, up to the rounding of the
@@ -82,6 +98,13 @@ class CoveredCells {
   int covered() const { return coveredCount_; }
 
  private:
+  // The middles of a ring and of a sector.
+  double RingMiddle(int ring) const {
+    const double r1 = ring + 1 == rings_ ? maxRadius_ : (ring + 1) * ringWidth_;
+    return (ring * ringWidth_ + r1) / 2;
+  }
+  double SectorMiddle(int sector) const { return (sector + 0.5) * sectorWidth_; }
+
   std::size_t CoveredAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
                                       std::size_t attempts, double rmin, double rmax) const;
 
@@ -99,6 +122,15 @@ class CoveredCells {
   // the four bytes from any cell's mark on.
   static constexpr std::size_t kPadding = 4;
   std::vector<std::uint8_t> covered_;
+  // Per cell, the last planet found nearer than the threshold to an attempt in it that did
+  // not cover it (as floats, to know it again), and how far from the cell's middle an
+  // attempt's bound may reach for that planet to be surely nearer than the threshold to it:
+  // the threshold less the margin and the middle's distance to the planet; 0 for none.
+  struct Witness {
+    float x = std::numeric_limits<float>::quiet_NaN(), y = x;
+    double slack = 0;
+  };
+  std::vector<Witness> witnesses_;
   // Per sector, the cosine and sine of its middle angle.
   std::vector<double> midCos_, midSin_;
 };

@@ -80,7 +80,7 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
   int seeds = 0;
   for (const Cluster& c : kClusters) {
     const double maxRadius = c.rc * 7 / 8;
-    std::int64_t attempts = 0, coveredHits = 0, coveredCells = 0;
+    std::int64_t attempts = 0, coveredHits = 0, witnessedHits = 0, coveredCells = 0;
     for (int seed = 1; seed <= 30; ++seed, ++seeds) {
       SCOPED_TRACE("rc " + std::to_string(c.rc) + " centre " + std::to_string(c.cx) + ", " +
                    std::to_string(c.cy) + " seed " + std::to_string(seed));
@@ -113,6 +113,9 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
         if (table.Covered(cell)) {
           ++coveredHits;
           ASSERT_NE(blocker, nullptr) << "angle " << angle << " r " << r;
+        } else if (table.Witnessed(cell, angle, r)) {
+          ++witnessedHits;
+          ASSERT_NE(blocker, nullptr) << "witnessed: angle " << angle << " r " << r;
         } else if (blocker != nullptr && table.Cover(cell, blocker->x, blocker->y)) {
           ++coveredCells;
         }
@@ -121,6 +124,7 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
     // The table is of use where it is on: many attempts are known to fail without a test.
     if (c.enabled && c.planets >= 8) {
       EXPECT_GT(coveredHits, attempts / 10) << "rc " << c.rc << " centre " << c.cx;
+      EXPECT_GT(witnessedHits, 0) << "rc " << c.rc << " centre " << c.cx;
     }
     if (!c.enabled) {
       EXPECT_EQ(coveredCells, 0);
@@ -169,6 +173,51 @@ TEST(CoveredCellsTest, ACellCoveredAtTheEdgeOfItsMarginFailsEvenAtItsCorners) {
                 << "cell " << cell << " angle " << a << " r " << r;
             ++checked;
           }
+        }
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
+// A planet straight in or out from a cell's middle that does not cover the cell becomes its
+// witness; going from the middle away from the planet, the last attempt the witness still
+// answers for (found by bisection) must be nearer than the threshold to it, and so must the
+// attempts the witness answers for beside the middle.
+TEST(CoveredCellsTest, AWitnessedAttemptAtTheEdgeOfTheMarginFailsTheSpacingTest) {
+  struct {
+    double rc, threshold, cx, cy;
+  } cases[] = {{25, 5, 92.5, 57.5}, {20, 10, -3000.25, 9000.5}, {1000, 200, 150000.75, 0}};
+  for (const auto& c : cases) {
+    const double maxRadius = c.rc * 7 / 8;
+    int checked = 0;
+    for (int cell = 0; cell < CoveredCells(c.rc, c.cx, c.cy, maxRadius, c.threshold).cells();
+         cell += 89) {
+      for (const double side : {1.0, -1.0}) {  // the planet nearer the centre, or farther
+        CoveredCells table(c.rc, c.cx, c.cy, maxRadius, c.threshold);
+        const auto b = table.BoundsOf(cell);
+        const double am = (b.a0 + b.a1) / 2, rm = (b.r0 + b.r1) / 2;
+        const double half = (b.r1 - b.r0) / 2;
+        const double d = c.threshold - 0.3 * half;  // too far to cover the cell
+        const double pr = rm - side * d;
+        const Planet p{SteppedWrap(c.rc, c.cx + pr * std::cos(am)),
+                       SteppedWrap(c.rc, c.cy + pr * std::sin(am))};
+        ASSERT_FALSE(table.Cover(cell, p.x, p.y)) << "cell " << cell;
+        const auto witnessed = [&](double t) { return table.Witnessed(cell, am, rm + side * t); };
+        ASSERT_TRUE(witnessed(0)) << "cell " << cell;
+        ASSERT_FALSE(witnessed(half)) << "cell " << cell;
+        double in = 0, out = half;
+        for (int step = 0; step < 60; ++step) {
+          const double mid = (in + out) / 2;
+          (witnessed(mid) ? in : out) = mid;
+        }
+        for (const auto& [a, r] : {std::pair{am, rm + side * in}, {am, rm},
+                                   {std::nextafter(am, 0.0), rm}, {am, rm - side * 0.01 * half}}) {
+          if (!table.Witnessed(cell, a, r)) continue;
+          const double x = c.cx + r * std::cos(a), y = c.cy + r * std::sin(a);
+          EXPECT_LT(Distance(c.rc, x, y, p.x, p.y), c.threshold)
+              << "cell " << cell << " angle " << a << " r " << r;
+          ++checked;
         }
       }
     }

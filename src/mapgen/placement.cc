@@ -163,6 +163,7 @@ Attempt TryAttempt(Source& random, int attempt, double* x, double* y, double cx,
   const double r = RandomRealFrom(random, rmin, rmax);
   const int cell = attempt < kPlacementAttempts ? cells.CellOf(angle, r) : CoveredCells::kNoCell;
   if (cells.Covered(cell)) return Attempt::kCovered;
+  if (cell != CoveredCells::kNoCell && cells.Witnessed(cell, angle, r)) return Attempt::kFailed;
   const PolarOffsets offset = PolarOffset(r, angle);
   *x = cx + offset.x;
   *y = cy + offset.y;
