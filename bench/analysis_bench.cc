@@ -1,18 +1,22 @@
 // Benchmark of reading a map and working out its figures: a report of up to a million
 // planets read from disk, the same map made from the run's planet list, and every fairness
-// figure, with the close pairs and the repeated names on their own.
+// figure, with the close pairs and the repeated names on their own; then the whole of
+// `quarnel-cli stats` on the report, in a process of its own, with its peak memory.
 //
 // The maps are laid out like the generator's (the default cluster centres, the same bands
 // of radii and the same uniform draws of angle and radius, Trash filling a race up to its
 // count) but without the spacing tests, so that making a million planets takes seconds
 // instead of the minute of a real run. Each time is the best of --repeat runs.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -32,6 +36,95 @@ namespace quarnel {
 namespace {
 
 using bench::BestSeconds;
+
+// The whole `quarnel-cli stats` of a report: the shortest wall time of `repeat` runs, each in
+// a process of its own with its output thrown away, and the largest peak memory among them.
+struct WholeCommand {
+  bool ok = false;
+  double seconds = 1e30;
+  double megabytes = 0;
+};
+
+// Child of this program, started afresh so that its own memory is small: runs quarnel-cli
+// stats of the report and prints its wall time and peak memory. (A process started straight
+// from the benchmark would count the benchmark's memory as its own peak.)
+int ChildStats(const char* report) {
+#ifdef QUARNEL_CLI_PROGRAM
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execl(QUARNEL_CLI_PROGRAM, QUARNEL_CLI_PROGRAM, "stats", report, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  std::printf("%.6f %.3f\n", took.count(), static_cast<double>(usage.ru_maxrss) * 1024 / 1e6);
+  return 0;
+#else
+  (void)report;
+  return 1;
+#endif
+}
+
+WholeCommand TimeStatsCommand(const std::string& report, int repeat) {
+  WholeCommand whole;
+  for (int i = 0; i < std::max(repeat, 1); ++i) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execl("/proc/self/exe", "analysis_bench", "--stats-child", report.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char line[128] = {};
+    const ssize_t n = read(fds[0], line, sizeof line - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = 0, megabytes = 0;
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(line, "%lf %lf", &seconds, &megabytes) != 2) {
+      return {};
+    }
+    whole.ok = true;
+    whole.seconds = std::min(whole.seconds, seconds);
+    whole.megabytes = std::max(whole.megabytes, megabytes);
+  }
+  return whole;
+}
+
+// The engine alone, the yardstick of a run's cost: `attempts` times the two raw outputs of
+// std::mt19937_64 that a placement attempt draws, in processor seconds.
+double EngineAloneSeconds(std::uint64_t attempts) {
+  std::mt19937_64 engine(20240611);
+  std::uint64_t sum = 0;
+  const std::clock_t start = std::clock();
+  for (std::uint64_t i = 0; i < attempts; ++i) {
+    sum += engine() >> 11;
+    sum ^= engine() >> 11;
+  }
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  if (sum == 42) std::printf(" ");  // keeps the draws
+  return seconds;
+}
+
+void PrintStatsCommand(const char* name, const WholeCommand& whole) {
+  if (!whole.ok) {
+    std::printf("%-16s stats: not measured (no quarnel-cli, or it failed)\n", name);
+    return;
+  }
+  std::printf("%-16s stats: %.3f s, %.1f MB peak\n", name, whole.seconds, whole.megabytes);
+}
 
 struct Case {
   const char* name;
@@ -153,16 +246,24 @@ void RunHardCases(int repeat, const std::string& only) {
 }
 
 int Main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--stats-child") return ChildStats(argv[2]);
   int repeat = 3;
-  std::string only;
+  std::string only, report;
+  std::uint64_t engineAttempts = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--report" && i + 1 < argc) {
+      report = argv[++i];
+    } else if (arg == "--engine" && i + 1 < argc) {
+      engineAttempts = std::strtoull(argv[++i], nullptr, 10);
     } else {
-      std::fprintf(stderr, "usage: %s [--repeat N] [--only NAME]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--repeat N] [--only NAME] [--report FILE [--engine ATTEMPTS]]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -182,9 +283,10 @@ int Main(int argc, char** argv) {
     Map read;
     const double readSeconds =
         BestSeconds(repeat, [&] { read = ReadReportFile(path, RealFileSystem()); });
+    const PlanetList list = PlanetListOfTagged(planets);
     Map fromRun;
     const double runSeconds =
-        BestSeconds(repeat, [&] { fromRun = MapFromRun(planets, c.size, c.rc); });
+        BestSeconds(repeat, [&] { fromRun = MapFromRun(list, c.size, c.rc); });
     if (!SamePlanets(read, fromRun)) std::printf("%-16s the two maps differ\n", c.name);
     MapFigures figures;
     const double figureSeconds = BestSeconds(repeat, [&] { figures = ComputeFigures(read, c.rc); });
@@ -193,13 +295,25 @@ int Main(int argc, char** argv) {
     std::printf("%-16s %8zu %8.1f %9.3f %9.3f %9.3f %9.3f %9.3f %10lld\n", c.name,
                 read.planets.size(), megabytes, readSeconds, runSeconds, figureSeconds, pairSeconds,
                 nameSeconds, static_cast<long long>(figures.mapWide.closePairs));
+    PrintStatsCommand(c.name, TimeStatsCommand(path, repeat));
     std::fflush(stdout);
   }
   std::filesystem::remove_all(folder);
+  if (!report.empty()) {
+    const WholeCommand whole = TimeStatsCommand(report, repeat);
+    PrintStatsCommand("--report", whole);
+    if (engineAttempts > 0 && whole.ok) {
+      const double engine = EngineAloneSeconds(engineAttempts);
+      std::printf("%-16s the engine alone for %llu attempts: %.3f s; stats / engine alone %.3f\n",
+                  "--report", static_cast<unsigned long long>(engineAttempts), engine,
+                  whole.seconds / engine);
+    }
+  }
   RunHardCases(repeat, only);
   std::printf(
       "\nread: ReadReportFile of the report on disk; run map: MapFromRun of the planet list;\n"
-      "figures: ComputeFigures with R = Rc (pairs and names included); best of %d.\n",
+      "figures: ComputeFigures with R = Rc (pairs and names included); stats: the whole of\n"
+      "quarnel-cli stats in a process of its own (wall time, peak memory); best of %d.\n",
       repeat);
   return 0;
 }

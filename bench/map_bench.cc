@@ -258,7 +258,7 @@ int ChildSteps(const std::string& folder) {
   const Case& c = LimitCase();
   const Settings settings = SettingsFromFields(FieldsFor(c.rc, c.trash));
   const auto centres = ClusterCentres(settings.SizeMap, settings.Rc, settings.Kc);
-  std::array<TextLines, kRaces> clusters;
+  std::array<PackedLines, kRaces> clusters;
   std::vector<std::thread> workers;
   for (int race = 0; race < kRaces; ++race) {
     workers.emplace_back([&, race] {
@@ -271,11 +271,8 @@ int ChildSteps(const std::string& folder) {
   for (auto& worker : workers) worker.join();
   GeneratedMap map;
   map.seed = kSeed;
-  for (TextLines& cluster : clusters) {
-    map.planets.insert(map.planets.end(), std::make_move_iterator(cluster.begin()),
-                       std::make_move_iterator(cluster.end()));
-    TextLines().swap(cluster);
-  }
+  std::size_t lines = 0;
+  for (const PackedLines& cluster : clusters) lines += cluster.size();
 
   EngineRandom keys(StreamSeed(kSeed, kShuffleStream));
   double t = CpuSeconds();
@@ -285,11 +282,11 @@ int ChildSteps(const std::string& folder) {
     return seconds;
   };
   WorkerPool pool(1);
-  const std::vector<std::int32_t> drawn = DrawKeys(keys, map.planets.size());
+  const std::vector<std::int32_t> drawn = DrawKeys(keys, lines);
   const double keySeconds = lap();
-  const std::vector<std::uint32_t> order = KeyedOrder(map.planets, drawn, pool);
+  const std::vector<std::uint32_t> order = KeyedOrder(clusters, drawn, pool);
   const double sortSeconds = lap();
-  PutInOrderNumbered(map.planets, order, pool);
+  map.planets = PutInOrderNumbered(clusters, order, pool);
   const double numberSeconds = lap();
   ReportSteps oneThread;
   oneThread.threads = 1;

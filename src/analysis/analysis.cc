@@ -155,6 +155,24 @@ struct ExactDistances {
   bool Holds(Value d) const { return d <= r2; }
 };
 
+// The same in 64 bits, for a planet and homes whose hundredths are all below kSmall in
+// magnitude (every map a run makes): each difference is below 2^31, the sum of two squares
+// below 2^63. R² beyond 64 bits holds every such distance.
+struct SmallDistances {
+  static constexpr std::int64_t kSmall = std::int64_t{1} << 30;
+  using Value = std::int64_t;
+  static bool Less(Value a, Value b) { return a < b; }
+  static bool Equal(Value a, Value b) { return a == b; }
+  static bool IsSmall(const WrittenPoint& p) {
+    return p.exact && p.x < kSmall && p.x > -kSmall && p.y < kSmall && p.y > -kSmall;
+  }
+  explicit SmallDistances(__int128 radius2)
+      : r2(radius2 > std::numeric_limits<Value>::max() ? std::numeric_limits<Value>::max()
+                                                        : static_cast<Value>(radius2)) {}
+  Value r2;
+  bool Holds(Value d) const { return d <= r2; }
+};
+
 struct WideDistances {
   using Value = SquaredDistance;
   static bool Less(const Value& a, const Value& b) { return quarnel::Less(a, b); }
@@ -195,16 +213,31 @@ void TallyPlanet(const Planet& p, const typename Compare::Value* d, const std::v
     if (compare.Holds(d[h])) CountWithin(figures.races[homes[h].race - 1], p, tie);
   }
   if (!compare.Holds(d[nearest])) return;
+  const long double share = 1.0L / ties;
   for (std::size_t h = 0; h < homes.size(); ++h) {
-    if (Compare::Equal(d[h], d[nearest])) AddCredit(credit[homes[h].race - 1], p, 1.0L / ties);
+    if (Compare::Equal(d[h], d[nearest])) AddCredit(credit[homes[h].race - 1], p, share);
   }
 }
 
+// How the homes' positions compare: all exact, and all small too.
+struct HomesRange {
+  bool exact = false, small = false;
+};
+
 void MeasurePlanet(const Planet& p, const std::vector<Home>& homes, const WrittenRadius& radius,
-                   bool homesExact, MapFigures& figures, std::array<Credit, kRaceCount>& credit) {
+                   HomesRange range, MapFigures& figures, std::array<Credit, kRaceCount>& credit) {
   const WrittenPoint at = WrittenPointOf(p.x, p.y);
   const std::optional<__int128> r2 = radius.ExactHundredths2();
-  if (at.exact && homesExact && r2) {
+  if (range.small && r2 && SmallDistances::IsSmall(at)) {
+    std::int64_t d[kRaceCount];
+    for (std::size_t h = 0; h < homes.size(); ++h) {
+      const std::int64_t dx = at.x - homes[h].at.x, dy = at.y - homes[h].at.y;
+      d[h] = dx * dx + dy * dy;
+    }
+    TallyPlanet(p, d, homes, SmallDistances(*r2), figures, credit);
+    return;
+  }
+  if (at.exact && range.exact && r2) {
     __int128 d[kRaceCount];
     for (std::size_t h = 0; h < homes.size(); ++h) {
       const __int128 dx = at.x - homes[h].at.x, dy = at.y - homes[h].at.y;
@@ -223,13 +256,15 @@ void MeasureUninhabited(const Map& map, const std::vector<Home>& homes, double r
                         MapFigures& figures, const std::stop_token& stop) {
   if (homes.empty()) return;
   const WrittenRadius r(radius);
-  const bool homesExact =
-      std::all_of(homes.begin(), homes.end(), [](const Home& h) { return h.at.exact; });
+  HomesRange range;
+  range.exact = std::all_of(homes.begin(), homes.end(), [](const Home& h) { return h.at.exact; });
+  range.small = std::all_of(homes.begin(), homes.end(),
+                            [](const Home& h) { return SmallDistances::IsSmall(h.at); });
   std::array<Credit, kRaceCount> credit{};
   for (std::size_t i = 0; i < map.planets.size(); ++i) {
     if (i % kStopCheckEvery == 0) ThrowIfStopped(stop);
     const Planet& p = map.planets[i];
-    if (p.owner == kUninhabitedOwner) MeasurePlanet(p, homes, r, homesExact, figures, credit);
+    if (p.owner == kUninhabitedOwner) MeasurePlanet(p, homes, r, range, figures, credit);
   }
   for (RaceFigures& race : figures.races) {
     const Credit& c = credit[race.race - 1];

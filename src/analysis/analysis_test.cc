@@ -396,6 +396,52 @@ TEST(AnalysisTest, ExactFiguresAgreeWithDoublesOnGeneratedMaps) {
   }
 }
 
+// The same map moved far out, where the squared distances between hundredths no longer fit
+// 64 bits: the counts and credits come out the same, bit for bit.
+TEST(AnalysisTest, FiguresDoNotDependOnHowFarOutTheMapLies) {
+  Settings s;
+  s.CountT = 300;
+  const Map near = MapFromRun(GenerateMap(s, 11).planets, s.SizeMap, s.Rc);
+  for (const double offset : {2e7, -3e9}) {
+    SCOPED_TRACE(offset);
+    Map far = near;
+    for (Planet& p : far.planets) {
+      p.x += offset;
+      p.y -= offset;
+    }
+    const MapFigures a = ComputeFigures(near, s.Rc), b = ComputeFigures(far, s.Rc);
+    for (int r = 0; r < kRaceCount; ++r) {
+      SCOPED_TRACE(r + 1);
+      EXPECT_GT(a.races[r].uninhabited, 0);
+      EXPECT_EQ(a.races[r].uninhabited, b.races[r].uninhabited);
+      EXPECT_EQ(a.races[r].trash, b.races[r].trash);
+      EXPECT_EQ(a.races[r].contested, b.races[r].contested);
+      EXPECT_EQ(a.races[r].totalSize, b.races[r].totalSize);
+      EXPECT_EQ(a.races[r].creditedPlanets, b.races[r].creditedPlanets);
+      EXPECT_EQ(a.races[r].creditedValue, b.races[r].creditedValue);
+    }
+    EXPECT_EQ(a.mapWide.closePairs, b.mapWide.closePairs);
+    EXPECT_EQ(a.mapWide.samePositionPairs, b.mapWide.samePositionPairs);
+  }
+}
+
+// Enough planets for the names to be dealt out in several pieces: short names of every
+// length, long ones, one of a kind and repeated.
+TEST(AnalysisTest, RepeatedNamesOfALargeMapAgreeWithTheTable) {
+  Map map;
+  const int planets = quarnel::testing::Scaled(150000, 70000);
+  for (int i = 0; i < planets; ++i) {
+    const int k = i % 5;
+    const std::string name = k == 0   ? "T-" + std::to_string(i)          // one of a kind
+                             : k == 1 ? "N-" + std::to_string(i % 4099)   // repeated
+                             : k == 2 ? std::string(1 + i % 11, 'S')      // 1 .. 11 bytes
+                             : k == 3 ? "B-long-name-" + std::to_string(i % 3001)
+                                      : "R-longer-name-" + std::to_string(i);
+    AddPlanet(map, 0, name, i % 300, i / 300);
+  }
+  EXPECT_EQ(CountRepeatedNames(map), CountRepeatedNamesByTable(map));
+}
+
 TEST(AnalysisTest, MapWideCounts) {
   Map map;
   map.size = 10;

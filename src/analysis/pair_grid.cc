@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <future>
-#include <thread>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis/written.h"
+#include "map/shares.h"
 
 namespace quarnel {
 namespace {
@@ -17,7 +17,6 @@ constexpr std::int64_t kReach = 3;  // the farthest cells that can hold a pair
 constexpr float kUnit2 = 10000.0f;  // 1² in hundredths²
 constexpr std::size_t kStopCheckEvery = 1 << 12;
 constexpr int kLocalBits = 6;  // a position in its cell, 0 .. 33, per coordinate
-constexpr std::size_t kMostThreads = 8;
 
 std::int64_t PairsAmong(std::int64_t n) { return n * (n - 1) / 2; }
 
@@ -109,30 +108,64 @@ void AddPoint(Grid& grid, std::size_t at, std::int64_t row, std::int64_t col, st
   grid.samePosition += PairsAmong(weight);
 }
 
-// The exact positions' range, for packing a planet's cell and place into 64 bits.
+// The exact positions' range, for packing a planet's cell and place into 64 bits, and how
+// many exact positions each piece of the map holds.
 struct Packing {
   std::int64_t minX = 0, minY = 0;
   int colBits = 0, rowBits = 0;
   std::size_t points = 0;
+  std::vector<std::size_t> pieceStart;  // the first exact position of each piece, and points
   int Bits() const { return rowBits + colBits + 2 * kLocalBits; }
 };
 
 int BitsFor(std::int64_t cells) { return std::bit_width(static_cast<std::uint64_t>(cells)); }
 
+constexpr std::size_t kPlanetsPerPiece = 1 << 16;
+
+std::size_t PiecesOf(const Map& map) { return PieceCountOf(map.planets.size(), kPlanetsPerPiece); }
+
+// The planets of piece p of the map.
+std::span<const Planet> PieceOf(const Map& map, std::size_t p) {
+  const std::size_t n = map.planets.size(), pieces = PiecesOf(map);
+  const std::size_t begin = PieceStart(n, pieces, p);
+  return std::span<const Planet>(map.planets).subspan(begin, PieceStart(n, pieces, p + 1) - begin);
+}
+
 Packing PackingOf(const Map& map) {
+  struct Range {
+    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    std::size_t points = 0;
+  };
+  std::vector<Range> ranges(PiecesOf(map));
+  RunTasks(ranges.size(), [&](std::size_t piece) {
+    Range& r = ranges[piece];
+    for (const Planet& planet : PieceOf(map, piece)) {
+      const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
+      if (!at.exact) continue;
+      r.minX = r.points ? std::min(r.minX, at.x) : at.x;
+      r.minY = r.points ? std::min(r.minY, at.y) : at.y;
+      r.maxX = r.points ? std::max(r.maxX, at.x) : at.x;
+      r.maxY = r.points ? std::max(r.maxY, at.y) : at.y;
+      ++r.points;
+    }
+  });
   Packing p;
-  std::int64_t maxX = 0, maxY = 0;
-  for (const Planet& planet : map.planets) {
-    const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
-    if (!at.exact) continue;
-    p.minX = p.points ? std::min(p.minX, at.x) : at.x;
-    p.minY = p.points ? std::min(p.minY, at.y) : at.y;
-    maxX = p.points ? std::max(maxX, at.x) : at.x;
-    maxY = p.points ? std::max(maxY, at.y) : at.y;
-    ++p.points;
+  Range all;
+  for (const Range& r : ranges) {
+    p.pieceStart.push_back(all.points);
+    if (r.points == 0) continue;
+    all.minX = all.points ? std::min(all.minX, r.minX) : r.minX;
+    all.minY = all.points ? std::min(all.minY, r.minY) : r.minY;
+    all.maxX = all.points ? std::max(all.maxX, r.maxX) : r.maxX;
+    all.maxY = all.points ? std::max(all.maxY, r.maxY) : r.maxY;
+    all.points += r.points;
   }
-  p.colBits = BitsFor((maxX - p.minX) / kCell);
-  p.rowBits = BitsFor((maxY - p.minY) / kCell);
+  p.pieceStart.push_back(all.points);
+  p.minX = all.minX;
+  p.minY = all.minY;
+  p.points = all.points;
+  p.colBits = BitsFor((all.maxX - p.minX) / kCell);
+  p.rowBits = BitsFor((all.maxY - p.minY) / kCell);
   return p;
 }
 
@@ -166,18 +199,20 @@ std::size_t CellCount(const std::vector<std::uint64_t>& keys, int colShift) {
 // in the cell, so that sorted keys are in cell order and equal keys one position.
 Grid PackedGrid(const Map& map, const Packing& p, const std::stop_token& stop) {
   const int colShift = 2 * kLocalBits, rowShift = colShift + p.colBits;
-  std::vector<std::uint64_t> keys;
-  keys.reserve(p.points);
-  for (const Planet& planet : map.planets) {
-    const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
-    if (!at.exact) continue;
-    const std::int64_t dx = at.x - p.minX, dy = at.y - p.minY;
-    const std::int64_t col = dx / kCell, row = dy / kCell;
-    keys.push_back(static_cast<std::uint64_t>(row) << rowShift |
-                   static_cast<std::uint64_t>(col) << colShift |
-                   static_cast<std::uint64_t>(dy - row * kCell) << kLocalBits |
-                   static_cast<std::uint64_t>(dx - col * kCell));
-  }
+  std::vector<std::uint64_t> keys(p.points);
+  RunTasks(p.pieceStart.size() - 1, [&](std::size_t piece) {
+    std::size_t out = p.pieceStart[piece];
+    for (const Planet& planet : PieceOf(map, piece)) {
+      const WrittenPoint at = WrittenPointOf(planet.x, planet.y);
+      if (!at.exact) continue;
+      const std::int64_t dx = at.x - p.minX, dy = at.y - p.minY;
+      const std::int64_t col = dx / kCell, row = dy / kCell;
+      keys[out++] = static_cast<std::uint64_t>(row) << rowShift |
+                    static_cast<std::uint64_t>(col) << colShift |
+                    static_cast<std::uint64_t>(dy - row * kCell) << kLocalBits |
+                    static_cast<std::uint64_t>(dx - col * kCell);
+    }
+  });
   ThrowIfStopped(stop);
   RadixSort(keys, p.Bits());
   ThrowIfStopped(stop);
@@ -255,10 +290,6 @@ class GridSweep {
     std::size_t cursor = 0, end = 0;  // cells of the row; cursor moves along with the column
     bool present = false;
   };
-  struct Range {
-    std::size_t from, to;  // points
-  };
-
   std::size_t RowEnd(std::size_t begin) const {
     std::size_t end = begin;
     while (end < g_.cells.size() && g_.cells[end].row == g_.cells[begin].row) ++end;
@@ -278,7 +309,7 @@ class GridSweep {
   void SweepCell(std::size_t c, std::size_t rowEnd) {
     const Grid::Cell& cell = g_.cells[c];
     pairs_ += PairsAmong(cell.weight);
-    ranges_.clear();
+    near_.clear();
     for (std::size_t n = c + 1; n < rowEnd && g_.cells[n].col <= cell.col + kReach; ++n) {
       Take(cell, g_.cells[n], g_.cells[n].col == cell.col + 1);
     }
@@ -291,61 +322,55 @@ class GridSweep {
         Take(cell, g_.cells[n], dy == 1 && dc >= -1 && dc <= 1);
       }
     }
-    if (!ranges_.empty()) Measure(cell);
+    if (!near_.empty()) Measure(cell);
   }
 
-  // A cell that touches is counted whole; another one is measured.
+  // A cell that touches is counted whole; the points of another one are measured, gathered
+  // with those of the cell's other such cells so that each point of the cell is measured
+  // against all of them in one pass.
   void Take(const Grid::Cell& cell, const Grid::Cell& other, bool touches) {
     if (touches) {
       pairs_ += cell.weight * other.weight;
-    } else if (!ranges_.empty() && ranges_.back().to == other.begin) {
-      ranges_.back().to = other.end;  // the next cell's points follow on
     } else {
-      ranges_.push_back({other.begin, other.end});
+      near_.insert(near_.end(), g_.points.begin() + other.begin, g_.points.begin() + other.end);
     }
   }
 
   void Measure(const Grid::Cell& cell) {
     for (std::size_t i = cell.begin; i < cell.end; ++i) {
       const auto low = static_cast<std::uint32_t>(g_.points[i]);
-      std::int64_t near = 0;
-      for (const Range& r : ranges_) {
-        near += WeightCloserThanOne(g_.points.data() + r.from, r.to - r.from, low);
-      }
+      const std::int64_t near = WeightCloserThanOne(near_.data(), near_.size(), low);
       pairs_ += near * WeightOf(g_.points[i]);
     }
   }
 
   const Grid& g_;
   Span below_[kReach + 1];
-  std::vector<Range> ranges_;
+  std::vector<GridPoint> near_;  // the points of the cells to measure
   std::int64_t pairs_ = 0;
 };
 
-// The grid's pairs closer than 1, its rows shared out among a few threads (each sweep only
-// reads the grid). The sum of whole numbers is the same in any order.
+// The grid's pairs closer than 1, its rows cut into pieces that a few threads take in turn
+// (each sweep only reads the grid); more pieces than threads, since the crowded rows take
+// far longer than the others. The sum of whole numbers is the same in any order.
 std::int64_t SweepInParallel(const Grid& grid, const std::stop_token& stop) {
-  constexpr std::size_t kCellsPerThread = 1 << 14;
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads), 1,
-      std::max<std::size_t>(grid.cells.size() / kCellsPerThread, 1));
-  // Each share starts at the first cell of a row.
+  constexpr std::size_t kCellsPerPiece = 1 << 11;
+  const std::size_t pieces = PieceCountOf(grid.cells.size(), kCellsPerPiece);
+  // Each piece starts at the first cell of a row.
   std::vector<std::size_t> starts = {0};
-  for (std::size_t t = 1; t < threads; ++t) {
-    std::size_t at = std::max(grid.cells.size() * t / threads, starts.back());
+  for (std::size_t t = 1; t < pieces; ++t) {
+    std::size_t at = std::max(PieceStart(grid.cells.size(), pieces, t), starts.back());
     while (at < grid.cells.size() && at > 0 && grid.cells[at].row == grid.cells[at - 1].row) ++at;
     starts.push_back(at);
   }
   starts.push_back(grid.cells.size());
-  std::vector<std::future<std::int64_t>> shares;
-  for (std::size_t t = 1; t < threads; ++t) {
-    shares.push_back(std::async(std::launch::async, [&grid, &starts, &stop, t] {
-      return GridSweep(grid).Count(starts[t], starts[t + 1], stop);
-    }));
-  }
-  std::int64_t pairs = GridSweep(grid).Count(starts[0], starts[1], stop);
-  for (auto& share : shares) pairs += share.get();
-  return pairs;
+  std::vector<std::int64_t> pairs(pieces, 0);
+  RunTasks(pieces, [&](std::size_t t) {
+    if (starts[t] < starts[t + 1]) pairs[t] = GridSweep(grid).Count(starts[t], starts[t + 1], stop);
+  });
+  std::int64_t total = 0;
+  for (const std::int64_t p : pairs) total += p;
+  return total;
 }
 
 }  // namespace

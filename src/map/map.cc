@@ -4,13 +4,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "files/files.h"
+#include "map/shares.h"
 #include "report/lines.h"
 #include "text/text.h"
 
 namespace quarnel {
 namespace {
-
-constexpr std::string_view kUninhabitedName = "Uninhabited";
 
 struct KindPrefixEntry {
   PlanetKind kind;
@@ -22,23 +22,6 @@ constexpr KindPrefixEntry kKindPrefixes[] = {
     {PlanetKind::kBig, "B"},        {PlanetKind::kNormal, "N"},         {PlanetKind::kRich, "R"},
     {PlanetKind::kTrash, "T"},
 };
-
-// The owner tag of a planet-list line: the owner number and where the tag begins; nullopt
-// when the line has no tag of a known owner. The tag is the last "<\" … "\>" of the line.
-struct TagAt {
-  int owner;
-  std::size_t at;
-};
-
-std::optional<TagAt> FindOwnerTag(std::string_view line) {
-  const std::size_t open = line.rfind("<\\");
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t close = line.find("\\>", open + 2);
-  if (close == std::string_view::npos) return std::nullopt;
-  const std::optional<int> owner = OwnerOfName(line.substr(open + 2, close - open - 2));
-  if (!owner) return std::nullopt;
-  return TagAt{*owner, open};
-}
 
 }  // namespace
 
@@ -57,22 +40,6 @@ std::string_view KindPrefix(PlanetKind kind) {
     if (entry.kind == kind) return entry.prefix;
   }
   return "?";
-}
-
-std::string OwnerName(int owner) {
-  if (owner == kUninhabitedOwner) return std::string(kUninhabitedName);
-  if (owner < 1 || owner > kRaceCount) return {};
-  return "Race" + IntToPadded(owner, 3, '0');
-}
-
-std::optional<int> OwnerOfName(std::string_view name) {
-  if (name == kUninhabitedName) return kUninhabitedOwner;
-  if (name.size() != 7 || name.substr(0, 4) != "Race") return std::nullopt;
-  const std::optional<std::int32_t> race = ParseInt32(name.substr(4));
-  if (!race || *race < 1 || *race > kRaceCount || name[4] == '+' || name[4] == '-') {
-    return std::nullopt;
-  }
-  return *race;
 }
 
 void Map::AddPlanet(Planet planet, std::string_view name, std::string_view line) {
@@ -128,26 +95,8 @@ namespace {
 // How often MapFromRun looks at its stop token.
 constexpr std::size_t kStopCheckEvery = 1 << 14;
 
-// A run's planet-list line and where its owner tag begins.
-struct Tagged {
-  std::size_t index;
-  std::size_t tagAt;
-};
-
-// The lines of each owner in list order (element 0: the uninhabited); the lines without a
-// known owner tag are counted in skipped.
-std::array<std::vector<Tagged>, kRaceCount + 1> LinesByOwner(
-    std::span<const std::string> taggedLines, std::int64_t& skipped) {
-  std::array<std::vector<Tagged>, kRaceCount + 1> byOwner;
-  for (std::size_t i = 0; i < taggedLines.size(); ++i) {
-    const std::optional<TagAt> tag = FindOwnerTag(taggedLines[i]);
-    if (!tag) {
-      ++skipped;
-      continue;
-    }
-    byOwner[tag->owner].push_back({i, tag->at});
-  }
-  return byOwner;
+PlanetLineKind LineKindOf(int owner) {
+  return owner == kUninhabitedOwner ? PlanetLineKind::Brief : PlanetLineKind::Full;
 }
 
 // Adds the planet of a planet-list line (without its tag); false when it has no name.
@@ -161,36 +110,220 @@ bool AddRunPlanet(Map& map, std::string_view line, int owner, PlanetFields& fiel
   planet.resources = fields.resources;
   planet.kind = KindOfName(fields.name);
   planet.owner = static_cast<std::uint8_t>(owner);
-  const PlanetLineKind kind =
-      owner == kUninhabitedOwner ? PlanetLineKind::Brief : PlanetLineKind::Full;
-  map.AddPlanet(planet, fields.name, FormatPlanetLine(kind, fields));
+  map.AddPlanet(planet, fields.name, FormatPlanetLine(LineKindOf(owner), fields));
   return true;
 }
 
-}  // namespace
+// The report's blocks in order: Race001 … Race012, then the uninhabited.
+constexpr int kBlocks = kRaceCount + 1;
+int BlockOfOwner(int owner) { return owner == kUninhabitedOwner ? kRaceCount : owner - 1; }
 
-Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
-               const std::optional<PerRace>& unspaced, std::stop_token stop) {
+// A line of the planet list and its owner; no owner when the line has no known owner tag.
+struct OwnedLine {
+  std::optional<int> owner;
+  std::string_view line;  // without its tag
+};
+
+// A planet-list line read for the map: its owner, its words, whether they are as the report
+// writes them, and the bytes it takes in the map's text (its name and its line, each with
+// a LF). Not valid when it has no known owner or no name.
+struct RunLine {
+  bool valid = false;
+  int owner = kUninhabitedOwner;
+  std::string_view words[kPlanetLineWords];
+  int count = 0;
+  bool asWritten = false;
+  std::size_t textBytes = 0;
+};
+
+// The bytes of the line of `kind` made of words already as written.
+std::size_t JoinedSize(const RunLine& line, PlanetLineKind kind) {
+  const std::span<const int> kept = PlanetWordsOf(kind);
+  std::size_t size = kept.size() - 1;
+  for (const int i : kept) size += line.words[i].size();
+  return size;
+}
+
+RunLine ReadRunLine(const OwnedLine& owned) {
+  RunLine line;
+  if (!owned.owner) return line;
+  line.owner = *owned.owner;
+  line.count = SplitPlanetWords(owned.line, line.words);
+  if (line.count < 4) return line;  // no name
+  line.valid = true;
+  line.asWritten = PlanetWordsAsWritten(line.words, line.count);
+  const PlanetLineKind kind = LineKindOf(line.owner);
+  std::size_t lineBytes = 0;
+  if (line.asWritten) {
+    lineBytes = JoinedSize(line, kind);
+  } else {
+    PlanetFields fields;
+    ParsePlanetLine(owned.line, &fields);
+    lineBytes = FormatPlanetLine(kind, fields).size();
+  }
+  line.textBytes = line.words[3].size() + 1 + lineBytes + 1;
+  return line;
+}
+
+// A real word as written ("-12.34": at most fifteen digits): its digits make a whole number
+// that a double holds exactly, and one division by 100 rounds it to the nearest double, as
+// TextToReal does.
+double AsWrittenReal(std::string_view word) {
+  const bool negative = word.front() == '-';
+  std::int64_t hundredths = 0;
+  for (const char c : word) {
+    if (c >= '0' && c <= '9') hundredths = hundredths * 10 + (c - '0');
+  }
+  const double v = static_cast<double>(hundredths) / 100;
+  return negative ? -v : v;
+}
+
+// Writes the planet of a valid line at `planet`, its name and line at text[at …).
+void PutRunPlanet(const RunLine& line, std::string_view planetLine, Map& map,
+                  std::size_t planet, std::size_t at) {
+  const PlanetLineKind kind = LineKindOf(line.owner);
+  Planet& p = map.planets[planet];
+  char* const text = map.text.data();
+  const std::string_view name = line.words[3];
+  std::copy(name.begin(), name.end(), text + at);
+  text[at + name.size()] = '\n';
+  const std::size_t lineAt = at + name.size() + 1;
+  char* to = text + lineAt;
+  if (line.asWritten) {
+    for (const int i : PlanetWordsOf(kind)) {
+      if (to != text + lineAt) *to++ = ' ';
+      to = std::copy(line.words[i].begin(), line.words[i].end(), to);
+    }
+    p.number = *ParseInt32(line.words[0]);
+    p.x = AsWrittenReal(line.words[1]);
+    p.y = AsWrittenReal(line.words[2]);
+    p.size = AsWrittenReal(line.words[4]);
+    p.resources = AsWrittenReal(line.words[7]);
+  } else {
+    PlanetFields fields;
+    ParsePlanetLine(planetLine, &fields);
+    const std::string written = FormatPlanetLine(kind, fields);
+    to = std::copy(written.begin(), written.end(), to);
+    p.number = fields.number;
+    p.x = fields.x;
+    p.y = fields.y;
+    p.size = fields.size;
+    p.resources = fields.resources;
+  }
+  *to = '\n';
+  p.kind = KindOfName(name);
+  p.owner = static_cast<std::uint8_t>(line.owner);
+  p.nameAt = static_cast<std::uint32_t>(at);
+  p.lineAt = static_cast<std::uint32_t>(lineAt);
+}
+
+// How many lines a piece of the planet list holds.
+constexpr std::size_t kLinesPerPiece = 1 << 15;
+
+// Per piece of the list, per block: how many planets and text bytes it gives.
+struct PieceTally {
+  std::array<std::size_t, kBlocks> planets{}, bytes{};
+  std::int64_t skipped = 0;
+};
+
+// The map of any planet list, lineAt(i) giving line i and its owner (an OwnedLine): the lines
+// read in pieces on a few threads, once to learn where each planet goes and once to put it
+// there.
+template <typename LineAt>
+Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double clusterSize,
+                 const std::optional<PerRace>& unspaced, const std::stop_token& stop) {
   Map map;
   map.size = size;
   map.clusterSize = clusterSize;
   map.unspaced = unspaced;
-  const auto byOwner = LinesByOwner(taggedLines, map.skippedLines);
-  map.planets.reserve(taggedLines.size());
-  std::size_t bytes = 0;
-  for (const std::string& line : taggedLines) bytes += line.size();
+  const std::size_t pieces = PieceCountOf(count, kLinesPerPiece);
+  const auto pieceLines = [&](std::size_t p, const auto& visit) {
+    const std::size_t end = PieceStart(count, pieces, p + 1);
+    for (std::size_t i = PieceStart(count, pieces, p); i < end; ++i) {
+      if (i % kStopCheckEvery == 0) ThrowIfStopped(stop);
+      const OwnedLine owned = lineAt(i);
+      visit(ReadRunLine(owned), owned.line);
+    }
+  };
+  std::vector<PieceTally> tally(pieces);
+  RunTasks(pieces, [&](std::size_t p) {
+    pieceLines(p, [&tally, p](const RunLine& line, std::string_view) {
+      if (!line.valid) {
+        ++tally[p].skipped;
+        return;
+      }
+      const int block = BlockOfOwner(line.owner);
+      ++tally[p].planets[block];
+      tally[p].bytes[block] += line.textBytes;
+    });
+  });
+  // Where each piece's planets of each block begin, in the map and in its text: block by
+  // block, and piece by piece inside a block.
+  std::vector<PieceTally> start(pieces);
+  std::size_t planets = 0, bytes = 0;
+  for (int block = 0; block < kBlocks; ++block) {
+    for (std::size_t p = 0; p < pieces; ++p) {
+      start[p].planets[block] = planets;
+      start[p].bytes[block] = bytes;
+      planets += tally[p].planets[block];
+      bytes += tally[p].bytes[block];
+    }
+  }
+  for (const PieceTally& t : tally) map.skippedLines += t.skipped;
+  if (bytes > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("the text of a map is limited to 4 GiB");
+  }
+  map.planets.reserve(planets);
+  AdviseLargePages(map.planets.data(), planets * sizeof(Planet));
+  map.planets.resize(planets);
   map.text.reserve(bytes);
+  AdviseLargePages(map.text.data(), bytes);
+  map.text.resize(bytes);
+  RunTasks(pieces, [&](std::size_t p) {
+    PieceTally& next = start[p];
+    pieceLines(p, [&map, &next](const RunLine& line, std::string_view planetLine) {
+      if (!line.valid) return;
+      const int block = BlockOfOwner(line.owner);
+      PutRunPlanet(line, planetLine, map, next.planets[block]++, next.bytes[block]);
+      next.bytes[block] += line.textBytes;
+    });
+  });
+  ThrowIfStopped(stop);
+  return map;
+}
+
+}  // namespace
+
+Map MapFromRun(const PlanetList& planets, double size, double clusterSize,
+               const std::optional<PerRace>& unspaced, std::stop_token stop) {
+  const auto lineAt = [&planets](std::size_t i) {
+    return OwnedLine{planets.Owner(i), planets.Line(i)};
+  };
+  return MapFromLines(planets.size(), lineAt, size, clusterSize, unspaced, stop);
+}
+
+Map MapFromRunPlain(const PlanetList& planets, double size, double clusterSize,
+                    const std::optional<PerRace>& unspaced, std::stop_token stop) {
+  static_assert(kUninhabitedOwner == PlanetList::kUninhabitedPlanet && kRaceCount == kRaces);
+  Map map;
+  map.size = size;
+  map.clusterSize = clusterSize;
+  map.unspaced = unspaced;
+  std::array<std::vector<std::size_t>, kRaceCount + 1> byOwner;
+  for (std::size_t i = 0; i < planets.size(); ++i) {
+    byOwner[static_cast<std::size_t>(planets.Owner(i))].push_back(i);
+  }
+  map.planets.reserve(planets.size());
+  map.text.reserve(planets.bytes().size());
 
   // The report lists Race001 … Race012, then the uninhabited.
   PlanetFields fields;
   std::size_t done = 0;
   for (int block = 1; block <= kRaceCount + 1; ++block) {
     const int owner = block <= kRaceCount ? block : kUninhabitedOwner;
-    for (const Tagged& tagged : byOwner[owner]) {
+    for (const std::size_t i : byOwner[static_cast<std::size_t>(owner)]) {
       if (++done % kStopCheckEvery == 0) ThrowIfStopped(stop);
-      const std::string_view line =
-          std::string_view(taggedLines[tagged.index]).substr(0, tagged.tagAt);
-      if (!AddRunPlanet(map, line, owner, fields)) ++map.skippedLines;
+      if (!AddRunPlanet(map, planets.Line(i), owner, fields)) ++map.skippedLines;
     }
   }
   ThrowIfStopped(stop);

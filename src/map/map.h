@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/planet_list.h"
+
 namespace quarnel {
 
 // Thrown by a long step over a map (reading a report, working out its figures) when the
@@ -52,13 +54,7 @@ PlanetKind KindOfName(std::string_view name);
 // The name prefix of a kind ("HW" … "T"); "?" for kUnknown.
 std::string_view KindPrefix(PlanetKind kind);
 
-// "Race001" … "Race012" for owners 1 .. 12, "Uninhabited" for kUninhabitedOwner.
-// Other numbers give an empty text.
-std::string OwnerName(int owner);
-
-// The owner number of "Race001" … "Race012" (1 .. 12) or "Uninhabited" (0), matched exactly;
-// nullopt for any other text.
-std::optional<int> OwnerOfName(std::string_view name);
+// OwnerName and OwnerOfName (report/planet_list.h) name the owners of a map's planets.
 
 // One value per race: element 0 is Race001, element 11 Race012.
 using PerRace = std::array<std::int64_t, kRaceCount>;
@@ -115,14 +111,20 @@ struct Map {
 // owner, kind, name, line, size, resources, and positions equal to two decimals.
 bool SamePlanets(const Map& a, const Map& b);
 
-// The map of a run: its size, its cluster size, and its planet list of Full planet lines,
-// each followed by " " + OwnerTag ("<\Race001\>" … "<\Uninhabited\>"), as the clusters make
-// them. unspaced, when given, is the count per race of the placements that kept no spacing.
-// Planets are put in report order; each keeps the line the report writes for it (Full for a
-// race, Brief for the uninhabited). A line without a known owner tag, or whose planet line
-// has no name, is skipped and counted in skippedLines.
+// The map of a run: its size, its cluster size, and its planet list (each planet's Full line
+// and owner, as GenerateMap makes them). unspaced, when given, is the count per race of the
+// placements that kept no spacing. Planets are put in report order; each keeps the line the
+// report writes for it (Full for a race, Brief for the uninhabited). A planet whose line has
+// no name is skipped and counted in skippedLines.
 // Throws Cancelled when `stop` asks it to stop.
-Map MapFromRun(std::span<const std::string> taggedLines, double size, double clusterSize,
+// The lines are read in pieces on a few threads; the map is the same on any number.
+Map MapFromRun(const PlanetList& planets, double size, double clusterSize,
                const std::optional<PerRace>& unspaced = std::nullopt, std::stop_token stop = {});
+
+// MapFromRun line after line on the calling thread, each line read and written again: the
+// reference for MapFromRun.
+Map MapFromRunPlain(const PlanetList& planets, double size, double clusterSize,
+                    const std::optional<PerRace>& unspaced = std::nullopt,
+                    std::stop_token stop = {});
 
 }  // namespace quarnel

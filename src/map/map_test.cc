@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "map/report_reader.h"
+#include "mapgen/map.h"
 #include "run/run.h"
 #include "testing/file_faults.h"
 #include "testing/run_fakes.h"
@@ -77,23 +80,21 @@ TEST(MapTest, KindsAndOwnersByName) {
 }
 
 TEST(MapTest, FromRunPutsPlanetsInReportOrderWithTheirReportLines) {
-  const std::vector<std::string> lines = {
+  const PlanetList lines = PlanetListOfTagged({
       "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
       "2 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
       "<\\Race002\\>",
       "3 -17.50 0.00 DW-0200-20 500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00 "
       "<\\Race001\\>",
-      "4 1.00 2.00 S-0100-10 2000.00 0.00 0.00 2.50 Drive 0.00 0.00 0.00 0.00",  // no tag
-      "5 1.00 2.00 S-0100-11 2000.00 0.00 0.00 2.50 Drive 0.00 0.00 0.00 0.00 <\\Race013\\>",
       "6 1.00 2.00 <\\Race003\\>",  // no name
-  };
+  });
   PerRace unspaced{};
   unspaced[0] = 2;
   const Map map = MapFromRun(lines, 300, 25, unspaced);
   EXPECT_EQ(map.size, 300);
   EXPECT_EQ(map.clusterSize, 25);
   EXPECT_EQ(map.unspaced, unspaced);
-  EXPECT_EQ(map.skippedLines, 3);
+  EXPECT_EQ(map.skippedLines, 1);
   EXPECT_THAT(Describe(map),
               ::testing::ElementsAre("Race001 DW 3 -17.50 0.00 500.00 10.00 DW-0200-20",
                                      "Race002 HW 2 92.50 57.50 1000.00 10.00 HW-0123-45",
@@ -101,6 +102,73 @@ TEST(MapTest, FromRunPutsPlanetsInReportOrderWithTheirReportLines) {
   EXPECT_EQ(map.Line(map.planets[0]),
             "3 -17.50 0.00 DW-0200-20 500.00 500.00 500.00 10.00 Drive 0.00 0.00 0.00 500.00");
   EXPECT_EQ(map.Line(map.planets[2]), "1 5.00 6.00 T-0100-10 3.00 0.50 0.00 0.00");
+}
+
+// Every field of two maps, the planets' numbers bit for bit.
+void ExpectSameMap(const Map& a, const Map& b) {
+  EXPECT_EQ(std::memcmp(&a.size, &b.size, sizeof a.size), 0);
+  EXPECT_EQ(a.clusterSize, b.clusterSize);
+  EXPECT_EQ(a.unspaced, b.unspaced);
+  EXPECT_EQ(a.declaredPlanets, b.declaredPlanets);
+  EXPECT_EQ(a.skippedLines, b.skippedLines);
+  EXPECT_TRUE(a.text == b.text);
+  ASSERT_EQ(a.planets.size(), b.planets.size());
+  for (std::size_t i = 0; i < a.planets.size(); ++i) {
+    const Planet &p = a.planets[i], &q = b.planets[i];
+    const auto same = [](double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+    if (p.number != q.number || p.kind != q.kind || p.owner != q.owner || p.nameAt != q.nameAt ||
+        p.lineAt != q.lineAt || !same(p.x, q.x) || !same(p.y, q.y) || !same(p.size, q.size) ||
+        !same(p.resources, q.resources)) {
+      ADD_FAILURE() << "planet " << i << ": " << a.Line(p) << " | " << b.Line(q);
+      return;
+    }
+  }
+}
+
+// A run's lists with odd lines among them: each form of word that is or is not as the
+// report writes it, lines without a name, and enough lines for several pieces.
+TEST(MapTest, FromRunIsTheMapOfItsPlainReading) {
+  const char* const odd[] = {
+      "7 1.00 2.00 N-1 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race003\\>",
+      "007 1.00 2.00 N-2 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race003\\>",
+      "8 1.5 2 N-3 3e2 0.00 0.00 .5 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
+      "9 -0.00 -0 N-4 0.00 0.00 0.00 -0.00 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
+      "10 1234567890123.45 12345678901234.56 N-5 1e308 1e309 0 0 D 0 0 0 0 <\\Race001\\>",
+      "11\t1.00  2.00 N-6 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 extra <\\Race012\\>",
+      "  12 1.00 2.00 N-7 <\\Uninhabited\\>",
+      "13 x y N-8 abc 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race002\\>",
+      "2147483648 1.00 2.00 N-9 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Race002\\>",
+      "-5 1.00 2.00 N-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>",
+      "14 1.00 2.00 <\\Race003\\>",
+      " <\\Uninhabited\\>",
+  };
+  const struct {
+    std::int32_t trash;
+    int copies;  // of the run's list, one after the other
+  } cases[] = {{0, 1}, {20, 3}, {300, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trash) + " trash, " + std::to_string(c.copies) + " copies");
+    Settings s;
+    s.CountT = c.trash;
+    const PlanetList run = GenerateMap(s, 5).planets;
+    PlanetList lines;
+    for (int k = 0; k < c.copies; ++k) {
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        lines.Append(run.Line(i), run.Owner(i));
+        if (i % 97 == 0) {
+          const std::optional<SplitLine> line = SplitOwnerTag(odd[(i / 97 + k) % std::size(odd)]);
+          ASSERT_TRUE(line);
+          lines.Append(line->line, line->owner);
+        }
+      }
+    }
+    PerRace unspaced{};
+    unspaced[3] = 4;
+    ExpectSameMap(MapFromRun(lines, 300, 25, unspaced), MapFromRunPlain(lines, 300, 25, unspaced));
+  }
+  const PlanetList oddOnly = PlanetListOfTagged(TextLines(std::begin(odd), std::end(odd)));
+  ExpectSameMap(MapFromRun(oddOnly, 10, 2), MapFromRunPlain(oddOnly, 10, 2));
+  ExpectSameMap(MapFromRun({}, 10, 2), MapFromRunPlain({}, 10, 2));
 }
 
 // A run's report, read from disk, is the map of the run's own planet list.
@@ -273,7 +341,88 @@ TEST(ReportReaderTest, ReadsATableOfReports) {
     EXPECT_EQ(Describe(map), c.planets);
     EXPECT_EQ(map.skippedLines, c.skipped);
     EXPECT_FALSE(map.clusterSize);
+    // Cut into pieces of every few bytes, between CR and LF and inside words.
+    const Map plain = ParseReportTextPlain(c.bytes);
+    for (const std::size_t piece : {1, 3, 16, 64}) {
+      SCOPED_TRACE(piece);
+      ExpectSameMap(ParseReportTextInPieces(c.bytes, piece), plain);
+    }
   }
+}
+
+// Generated reports, mended with odd lines (numbers that do not read, a line of another
+// kind's columns, a second size line, blocks of unknown owners, blocks without a title or
+// without their empty line, headers out of place) and line ends of every kind, read in pieces
+// of several sizes: always the map of the plain reading.
+TEST(ReportReaderTest, ReadingInPiecesGivesThePlainReadingsMap) {
+  const char* const odd[] = {
+      "",
+      "",
+      "Size: 12 Planets: 7",
+      "Size: Planets",
+      "Race099 Planets",
+      "Uninhabited Planets",
+      "Race003 Planets",
+      "# X Y N S R $ M",
+      "# X Y N S P I R P $ M C L",
+      "1 2 3 N-1 5 6 7 8",
+      "x 1.00 2.00 T-1 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00",
+      "5 1.00 2.00 T-2 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 extra",
+      "  6\t1e2 .5 T-3 +412.374 0 0 1.5 D 0 0 0 0  ",
+      "Status of Players",
+  };
+  std::mt19937_64 random(3);
+  const auto lineEnd = [&random](int kind) -> std::string_view {
+    switch (kind < 3 ? kind : static_cast<int>(random() % 3)) {
+      case 0:
+        return "\r\n";
+      case 1:
+        return "\n";
+      default:
+        return "\r";
+    }
+  };
+  const struct {
+    std::int32_t trash;
+    int oddEvery;  // 0: none
+    int lineEnds;  // 0 CR LF, 1 LF, 2 CR, 3 mixed
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {0, 0, 0, {1, 5, 100}},       {0, 7, 3, {1, 7, 100}},
+      {40, 0, 2, {9, 4096}},        {40, 11, 3, {2, 33, 4096}},
+      {2000, 0, 0, {4096, 1 << 16}}, {2000, 301, 3, {777, 1 << 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trash) + " trash, odd lines every " +
+                 std::to_string(c.oddEvery) + ", line ends " + std::to_string(c.lineEnds));
+    Settings s;
+    s.CountT = c.trash;
+    std::string bytes;
+    std::size_t n = 0;
+    for (const std::string_view line : AssembleReport(s, GenerateMap(s, 9))) {
+      if (c.oddEvery > 0 && ++n % c.oddEvery == 0) {
+        bytes.append(odd[random() % std::size(odd)]).append(lineEnd(c.lineEnds));
+        if (random() % 2) continue;  // in place of the line
+      }
+      bytes.append(line).append(lineEnd(c.lineEnds));
+    }
+    if (c.oddEvery > 0) bytes.resize(bytes.size() - 1);  // the last line end cut
+    const Map plain = ParseReportTextPlain(bytes);
+    EXPECT_GT(plain.planets.size(), 12u);
+    EXPECT_EQ(plain.skippedLines > 0, c.oddEvery > 0);
+    for (const std::size_t piece : c.pieces) {
+      SCOPED_TRACE(piece);
+      ExpectSameMap(ParseReportTextInPieces(bytes, piece), plain);
+    }
+    ExpectSameMap(ParseReportText(bytes), plain);
+  }
+  // Too many short blocks for the pieces: read line after line.
+  std::string blocks;
+  for (int i = 0; i < 20000; ++i) blocks += "Race001 Planets\n1 2 3 N-1 5 6 7 8 9 10 11 12 13\n\n";
+  const Map plain = ParseReportTextPlain(blocks);
+  EXPECT_EQ(plain.planets.size(), 20000u);
+  ExpectSameMap(ParseReportText(blocks), plain);
+  ExpectSameMap(ParseReportTextInPieces(blocks, 100), plain);
 }
 
 TEST(ReportReaderTest, KeepsEachPlanetsLineAndTheHeaderCount) {
@@ -310,8 +459,8 @@ TEST(ReportReaderTest, AStoppedTokenStopsTheReaders) {
   std::stop_source source;
   source.request_stop();
   EXPECT_THROW(ParseReportText(Report(kRace1), source.get_token()), Cancelled);
-  const std::vector<std::string> lines = {
-      "1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"};
+  const PlanetList lines = PlanetListOfTagged(
+      {"1 5.00 6.00 T-0100-10 3.00 0.00 0.00 0.50 Drive 0.00 0.00 0.00 0.00 <\\Uninhabited\\>"});
   EXPECT_THROW(MapFromRun(lines, 300, 25, std::nullopt, source.get_token()), Cancelled);
   EXPECT_EQ(MapFromRun(lines, 300, 25).planets.size(), 1u);
 }

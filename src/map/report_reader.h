@@ -31,9 +31,17 @@ namespace quarnel {
 // is the report's bytes.
 Map ParseReport(std::string_view bytes);
 
-// ParseReport of bytes it takes over (no copy of a large report). Throws Cancelled when
-// `stop` asks it to stop.
+// ParseReport of bytes it takes over (no copy of a large report), read in pieces of about a
+// megabyte on a few threads. Throws Cancelled when `stop` asks it to stop.
 Map ParseReportText(std::string bytes, std::stop_token stop = {});
+
+// ParseReportText with the report cut into pieces of about pieceBytes bytes (at least one):
+// the map is the same for any size of piece.
+Map ParseReportTextInPieces(std::string bytes, std::size_t pieceBytes, std::stop_token stop = {});
+
+// ParseReportText line after line on the calling thread: the reference for the reading in
+// pieces.
+Map ParseReportTextPlain(std::string bytes, std::stop_token stop = {});
 
 // Throws Error "no planet lines in <path>" when the map has no planet: an empty file, one of
 // another kind, a report whose planet lines could not be read.

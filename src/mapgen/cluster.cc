@@ -15,6 +15,9 @@ namespace {
 
 // The list is made room for in one go up to this many lines; a larger cluster grows it.
 constexpr std::int64_t kMaxReservedLines = std::int64_t{1} << 20;
+// More than the bytes of any line a cluster writes (about 100 at most): the room made for
+// the lines (room never written takes no memory).
+constexpr std::int64_t kRoomPerLine = 192;
 
 enum class Spacing { World, Planet };
 
@@ -22,7 +25,7 @@ enum class Spacing { World, Planet };
 // indexes of the positions of its lines when the spacing tests use them.
 struct Cluster {
   const ClusterContext& context;
-  TextLines* list;
+  PackedLines* list;
   std::int32_t number;
   double cx, cy, rc;
   std::string owner_tag;
@@ -79,10 +82,10 @@ bool AddPlanet(Cluster* cluster, std::string_view prefix, std::string_view tag, 
   planet.production = std::string(PlanetProduction);
   planet.l = 0.75 * industry + 0.25 * population;
   const std::string text = FormatPlanetLine(PlanetLineKind::Full, planet);
-  std::string line;
-  line.reserve(text.size() + 1 + tag.size() + kRoomForKey);
-  line.append(text).append(1, ' ').append(tag);
-  cluster->list->push_back(std::move(line));
+  cluster->list->AppendBuilt([&](std::string& bytes) {
+    bytes.append(text).append(1, ' ').append(tag);
+    return true;
+  });
   if (cluster->worldIndex != nullptr) {
     if (!cluster->worldsPlaced) cluster->worldIndex->AddLine(cluster->list->back());
     cluster->planetIndex->AddLine(cluster->list->back());
@@ -175,7 +178,7 @@ std::string MakePlanetName(RandomSource& random, std::string_view prefix) {
 }
 
 bool GenerateCluster(RandomSource& random, std::string_view owner, std::int32_t startNumber,
-                     double cx, double cy, double rc, const ClusterCounts& counts, TextLines* list,
+                     double cx, double cy, double rc, const ClusterCounts& counts, PackedLines* list,
                      const ClusterOptions& options) {
   if (options.outcome != nullptr) *options.outcome = RaceOutcome{};
   if (startNumber < 1) startNumber = 1;
@@ -192,7 +195,8 @@ bool GenerateCluster(RandomSource& random, std::string_view owner, std::int32_t 
        {counts.hw, counts.dw, counts.s, counts.b, counts.n, counts.r, counts.t}) {
     lines += std::max<std::int32_t>(count, 0);
   }
-  list->reserve(static_cast<std::size_t>(std::min<std::int64_t>(lines, kMaxReservedLines)));
+  const std::int64_t reserved = std::min<std::int64_t>(lines, kMaxReservedLines);
+  list->reserve(static_cast<std::size_t>(reserved), static_cast<std::size_t>(reserved * kRoomPerLine));
 
   std::optional<SpacingIndex> worldIndex, planetIndex;
   std::optional<CoveredCells> worldCells, planetCells;

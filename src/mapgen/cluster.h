@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "mapgen/random.h"
+#include "text/packed_lines.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -85,7 +86,7 @@ struct ClusterCounts {
 // Returns false, leaving the list empty and drawing nothing, when counts.hw <= 0 and
 // counts.dw <= 0 or rc < MinClusterSize; false and nothing else for an absent list.
 bool GenerateCluster(RandomSource& random, std::string_view owner, std::int32_t startNumber,
-                     double cx, double cy, double rc, const ClusterCounts& counts, TextLines* list,
+                     double cx, double cy, double rc, const ClusterCounts& counts, PackedLines* list,
                      const ClusterOptions& options = {});
 
 }  // namespace quarnel

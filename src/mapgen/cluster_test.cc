@@ -1,5 +1,6 @@
 #include "mapgen/cluster.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -24,12 +25,12 @@ using testing::ScriptedRandom;
 
 constexpr double kFullTurn = 6.283185307179586;
 
-std::string Prefix(const std::string& line) {
+std::string Prefix(std::string_view line) {
   const std::string name = GetWord(Blanks(), line, 4).value_or("");
   return name.substr(0, name.find('-'));
 }
 
-std::string LastWord(const std::string& line) {
+std::string LastWord(std::string_view line) {
   return GetWord(Blanks(), line, WordCount(Blanks(), line)).value_or("");
 }
 
@@ -49,9 +50,9 @@ TEST(ClusterTest, ScriptedClusterWritesTheExpectedLines) {
   source.Ints({23, 35, 9898, 88});
   // The Super planet: angle 0.5, radius 21 in [20, 21.875), size 2000, resources 1.55.
   source.Reals({0.5 / kFullTurn, 1 / 1.875, 0.5, 0.5});
-  TextLines list;
+  PackedLines list;
   ASSERT_TRUE(GenerateCluster(source, "Race001", 1, 92.5, 57.5, 25, {1, 0, 1, 0, 0, 0, 0}, &list));
-  const TextLines expected = {
+  const PackedLines expected = {
       "1 92.50 57.50 HW-0123-45 1000.00 1000.00 1000.00 10.00 Drive 0.00 0.00 0.00 1000.00 "
       "<\\Race001\\>",
       "2 110.93 67.57 S-9998-98 2000.00 0.00 0.00 1.55 Drive 0.00 0.00 0.00 0.00 "
@@ -100,7 +101,7 @@ TEST(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
   for (const auto& c : cases) {
     const std::string label = "HW " + std::to_string(c.hw) + " DW " + std::to_string(c.dw) +
                               " start " + std::to_string(c.start);
-    TextLines list = {"left over"};
+    PackedLines list = {"left over"};
     ASSERT_TRUE(GenerateCluster(engine, "Race007", c.start, 92.5, 57.5, 25,
                                 {c.hw, c.dw, c.s, c.b, c.n, c.r, c.t}, &list))
         << label;
@@ -109,7 +110,7 @@ TEST(ClusterTest, LinesComeInKindOrderNumberedFromStart) {
     EXPECT_EQ(GetWord(Blanks(), list[0], 2), "92.50") << label;
     EXPECT_EQ(GetWord(Blanks(), list[0], 3), "57.50") << label;
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string& line = list[i];
+      const std::string line(list[i]);
       EXPECT_EQ(GetWordInt(Blanks(), line, 1), first + static_cast<std::int32_t>(i)) << label;
       EXPECT_EQ(Prefix(line), c.kinds[i]) << label << ": " << line;
       const bool world = c.kinds[i] == "HW" || c.kinds[i] == "DW";
@@ -144,7 +145,7 @@ TEST(ClusterTest, RefusedCallsDrawNothing) {
                {25, -1, -3},  {kNaN, 1, 2}, {kInf, 1, 2}};
   for (const auto& c : cases) {
     ScriptedRandom source;  // any draw fails the test
-    TextLines list = {"1 0.00 0.00 HW-0100-10 <\\Race001\\>"};
+    PackedLines list = {"1 0.00 0.00 HW-0100-10 <\\Race001\\>"};
     EXPECT_FALSE(
         GenerateCluster(source, "Race001", 1, 10, 10, c.rc, {c.hw, c.dw, 1, 2, 3, 2, 5}, &list))
         << c.rc << " HW " << c.hw << " DW " << c.dw;
@@ -223,7 +224,7 @@ TEST(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
 
     ScriptedRandom source;
     source.FallBackToEngine(1000 + run);
-    TextLines list;
+    PackedLines list;
     RaceOutcome outcome;
     ClusterOptions options;
     options.outcome = &outcome;
@@ -312,7 +313,7 @@ TEST(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
 // spacing tests scan the lines or use the index and the table of covered cells: crowded and
 // sparse clusters, the smallest and large cluster sizes, negative coordinates, centres
 // beyond 1001 periods (WrapCoord cannot bring them into the period) and not a number, every
-// mix of home and daughter worlds, negative counts.
+// mix of home and daughter worlds, negative counts; whole, and stopped by the cancel flag.
 TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   const double kNan = std::numeric_limits<double>::quiet_NaN();
   struct {
@@ -329,33 +330,50 @@ TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   const std::uint64_t seeds = quarnel::testing::Scaled(5, 1);
   for (const auto& c : cases) {
     for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
-      TextLines lists[2];
-      std::int32_t after[2];
-      RaceOutcome outcomes[2];
-      const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
-      for (int i = 0; i < 2; ++i) {
-        EngineRandom engine(seed);
-        ClusterOptions options;
-        options.search = searches[i];
-        options.outcome = &outcomes[i];
-        ASSERT_TRUE(GenerateCluster(engine, "Race007", 1, c.cx, c.cy, c.rc,
+      // Each seed whole, and stopped by the cancel flag after a few planets.
+      for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{6 + seed}}) {
+        PackedLines lists[2];
+        std::int32_t after[2];
+        RaceOutcome outcomes[2];
+        bool made[2];
+        const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
+        for (int i = 0; i < 2; ++i) {
+          // The indexed search reads the engine's outputs in blocks, in either form.
+          EngineRandom engine(seed, seed % 2 == 0 ? Mt64::Refill::kAvx2 : Mt64::Refill::kPortable);
+          std::atomic<bool> cancel{false};
+          ClusterOptions options;
+          options.search = searches[i];
+          options.outcome = &outcomes[i];
+          options.cancel = &cancel;
+          options.afterPlanet = [&, i] {
+            if (lists[i].size() == stopAfter) cancel = true;
+          };
+          made[i] = GenerateCluster(engine, "Race007", 1, c.cx, c.cy, c.rc,
                                     {c.counts[0], c.counts[1], c.counts[2], c.counts[3],
                                      c.counts[4], c.counts[5], c.counts[6]},
-                                    &lists[i], options));
-        after[i] = RandomInt(engine, 0, 1000000000);  // the same number of draws was taken
+                                    &lists[i], options);
+          after[i] = RandomInt(engine, 0, 1000000000);  // the same number of draws was taken
+        }
+        const std::string label = "rc " + std::to_string(c.rc) + " centre " +
+                                  std::to_string(c.cx) + ", " + std::to_string(c.cy) + " seed " +
+                                  std::to_string(seed) + " stop " + std::to_string(stopAfter);
+        std::size_t planets = 0;
+        for (const std::int32_t count : c.counts) planets += std::max(count, 0);
+        EXPECT_EQ(made[0], stopAfter == 0 || stopAfter > planets) << label;
+        EXPECT_EQ(made[1], made[0]) << label;
+        ASSERT_EQ(lists[0], lists[1]) << label;
+        EXPECT_EQ(after[0], after[1]) << label;
+        EXPECT_EQ(outcomes[0].planets, outcomes[1].planets) << label;
+        EXPECT_EQ(outcomes[0].attempts, outcomes[1].attempts) << label;
+        EXPECT_EQ(outcomes[0].unspaced, outcomes[1].unspaced) << label;
       }
-      ASSERT_EQ(lists[0], lists[1])
-          << "rc " << c.rc << " centre " << c.cx << ", " << c.cy << " seed " << seed;
-      EXPECT_EQ(after[0], after[1]) << "rc " << c.rc << " seed " << seed;
-      EXPECT_EQ(outcomes[0].attempts, outcomes[1].attempts) << "rc " << c.rc << " seed " << seed;
-      EXPECT_EQ(outcomes[0].unspaced, outcomes[1].unspaced) << "rc " << c.rc << " seed " << seed;
     }
   }
 }
 
 TEST(ClusterTest, CallsBackAfterEachPlanet) {
   EngineRandom engine(5);
-  TextLines list;
+  PackedLines list;
   std::vector<std::size_t> sizes;
   ClusterOptions options;
   options.afterPlanet = [&] { sizes.push_back(list.size()); };
@@ -373,7 +391,7 @@ TEST(ClusterTest, StopsAfterThePlanetThatSawTheCancelFlag) {
     ScriptedRandom source;
     source.FallBackToEngine(8);
     std::atomic<bool> cancel{false};
-    TextLines list;
+    PackedLines list;
     RaceOutcome outcome;
     ClusterOptions options;
     options.cancel = &cancel;

@@ -56,7 +56,7 @@ class ClusterWork {
   }
 
   bool stopped() const { return stop_.load(); }
-  std::array<TextLines, kRaces>& clusters() { return clusters_; }
+  std::array<PackedLines, kRaces>& clusters() { return clusters_; }
   const std::array<RaceOutcome, kRaces>& outcomes() const { return outcomes_; }
 
  private:
@@ -144,7 +144,7 @@ class ClusterWork {
   const std::uint64_t seed_;
   const GenerateOptions& options_;
   const std::array<Centre, kRaces> centres_;
-  std::array<TextLines, kRaces> clusters_;
+  std::array<PackedLines, kRaces> clusters_;
   std::array<RaceOutcome, kRaces> outcomes_{};
   std::atomic<int> next_{0};
   std::atomic<std::int64_t> placed_{0};
@@ -227,30 +227,28 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
     for (int race = 2; race <= kRaces && options.onClusterDone; ++race) options.onClusterDone();
   }
 
-  // The clusters' lines, moved in race order into one list.
-  std::size_t lines = 0;
-  for (const TextLines& cluster : work.clusters()) lines += cluster.size();
-  map.planets.reserve(lines);
-  for (TextLines& cluster : work.clusters()) {
-    map.planets.insert(map.planets.end(), std::make_move_iterator(cluster.begin()),
-                       std::make_move_iterator(cluster.end()));
-    TextLines().swap(cluster);
-  }
-
-  // The shuffle: keys from their own stream, their order, the lines put in it and numbered.
+  // The shuffle: keys from their own stream, their order, the lines put in it and numbered
+  // (the clusters' lines taken in race order, each cluster let go once its lines are copied).
   std::optional<WorkerPool> ownPool;
   WorkerPool& pool = options.pool != nullptr ? *options.pool : ownPool.emplace(threads);
   EngineRandom random(StreamSeed(seed, kShuffleStream));
   std::vector<std::int32_t> keys;
   std::vector<std::uint32_t> order;
   const std::function<void()> steps[] = {
-      [&] { keys = DrawKeys(random, map.planets.size()); },
-      [&] { order = KeyedOrder(map.planets, keys, pool); },
-      [&] { PutInOrderNumbered(map.planets, order, pool); },
+      [&] {
+        std::size_t lines = 0;
+        for (const PackedLines& cluster : work.clusters()) lines += cluster.size();
+        keys = DrawKeys(random, lines);
+      },
+      [&] {
+        order = KeyedOrder(work.clusters(), keys, pool);
+        std::vector<std::int32_t>().swap(keys);
+      },
+      [&] { map.planets = PutInOrderNumbered(work.clusters(), order, pool); },
   };
   for (const auto& step : steps) {
     if (Cancelled(options.cancel)) {
-      map.planets = TextLines();
+      map.planets = PlanetList();
       map.cancelled = true;
       return map;
     }

@@ -11,6 +11,7 @@
 #include "mapgen/cluster.h"
 #include "mapgen/parallel.h"
 #include "report/lines.h"
+#include "report/planet_list.h"
 #include "values/values.h"
 #include "text/text.h"
 
@@ -69,9 +70,9 @@ struct GenerateOptions {
 
 struct GeneratedMap {
   std::uint64_t seed = 0;
-  // Every planet line of the map, each followed by " " + its OwnerTag, in the final order
-  // and numbered 1, 2, ... in that order.
-  TextLines planets;
+  // Every planet of the map, its line (without an owner tag) and its owner, in the final
+  // order and numbered 1, 2, ... in that order.
+  PlanetList planets;
   // What each race's cluster took, race 1 first.
   std::array<RaceOutcome, kRaces> races{};
   // The generation was stopped through the cancel flag: the planets are empty.

@@ -34,7 +34,7 @@ TextLines ReferenceMap(const Settings& s, std::uint64_t seed,
   const auto centres = ClusterCentres(s.SizeMap, s.Rc, s.Kc);
   for (int race = 1; race <= kRaces; ++race) {
     EngineRandom random(StreamSeed(seed, race));
-    TextLines cluster;
+    PackedLines cluster;
     ClusterOptions options;
     options.search = search;
     GenerateCluster(random, RaceName(race), 1, centres[race - 1].x, centres[race - 1].y, s.Rc,
@@ -78,7 +78,7 @@ TEST(GenerateMapTest, IsTheClustersOfTheirStreamsShuffledByTheShuffleStream) {
       const GeneratedMap map = Generate(c.settings, seed, 4, c.search);
       EXPECT_EQ(map.seed, seed);
       EXPECT_FALSE(map.cancelled);
-      EXPECT_TRUE(map.planets == ReferenceMap(c.settings, seed, c.search));
+      EXPECT_TRUE(map.planets.TaggedLines() == ReferenceMap(c.settings, seed, c.search));
       std::int64_t planets = 0;
       for (const RaceOutcome& race : map.races) planets += race.planets;
       EXPECT_EQ(planets, static_cast<std::int64_t>(map.planets.size()));
@@ -95,7 +95,7 @@ TEST(GenerateMapTest, SameSeedSameMapOtherSeedOtherMap) {
   EXPECT_EQ(first.planets, again.planets);
   EXPECT_NE(first.planets, other.planets);
   // Not only the numbering: the positions and names differ too.
-  TextLines a = first.planets, b = other.planets;
+  TextLines a = first.planets.TaggedLines(), b = other.planets.TaggedLines();
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   std::size_t same = 0;

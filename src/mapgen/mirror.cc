@@ -15,6 +15,10 @@
 namespace quarnel {
 namespace {
 
+// More than a mirrored line can be longer than its original (its coordinates may take a
+// digit or a sign more): the room made for the copy beyond the original's bytes.
+constexpr std::size_t kRoomPerMirroredLine = 16;
+
 Turn Times(const Turn& a, const Turn& b) {
   return {a.xx * b.xx + a.xy * b.yx, a.xx * b.xy + a.xy * b.yy, a.yx * b.xx + a.yy * b.yx,
           a.yx * b.xy + a.yy * b.yy};
@@ -64,16 +68,16 @@ Turn MirrorTurn(int race) {
   return second ? Times(ReflectionAlong(FacingOf(leader)), rotation) : rotation;
 }
 
-bool MirrorCluster(const TextLines& first, double firstX, double firstY, int race, double cx,
-                   double cy, RandomSource& random, TextLines* list,
+bool MirrorCluster(const PackedLines& first, double firstX, double firstY, int race, double cx,
+                   double cy, RandomSource& random, PackedLines* list,
                    const std::atomic<bool>* cancel) {
   list->clear();
-  list->reserve(first.size());
+  list->reserve(first.size(), first.bytes().size() + first.size() * kRoomPerMirroredLine);
   const Turn turn = MirrorTurn(race);
   const std::string firstTag = OwnerTag(RaceName(1));
   const std::string raceTag = OwnerTag(RaceName(race));
   PlanetFields planet;
-  for (const std::string& line : first) {
+  for (const std::string_view line : first) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
       list->clear();
       return false;
@@ -85,16 +89,16 @@ bool MirrorCluster(const TextLines& first, double firstX, double firstY, int rac
     planet.name = MakePlanetName(random, PrefixOf(planet.name));
     const std::string_view tag = TagOf(line) == firstTag ? std::string_view(raceTag) : TagOf(line);
     const std::string text = FormatPlanetLine(PlanetLineKind::Full, planet);
-    std::string mirrored;
-    mirrored.reserve(text.size() + 1 + tag.size() + kRoomForKey);
-    mirrored.append(text).append(1, ' ').append(tag);
-    list->push_back(std::move(mirrored));
+    list->AppendBuilt([&](std::string& bytes) {
+      bytes.append(text).append(1, ' ').append(tag);
+      return true;
+    });
   }
   return true;
 }
 
 bool MirrorClusters(const std::array<Centre, kRaces>& centres, std::uint64_t seed,
-                    unsigned threads, std::array<TextLines, kRaces>& clusters,
+                    unsigned threads, std::array<PackedLines, kRaces>& clusters,
                     std::array<RaceOutcome, kRaces>& outcomes, const std::atomic<bool>* cancel) {
   std::atomic<int> next{2};
   std::atomic<bool> stopped{false};

@@ -44,8 +44,8 @@ Turn MirrorTurn(int race);
 // drawn afresh from `random` (the two numbers of MakePlanetName, planet by planet, nothing
 // else) and its owner tag the race's for worlds. Clears *list first. Returns false, with the
 // list emptied, when *cancel becomes true.
-bool MirrorCluster(const TextLines& first, double firstX, double firstY, int race, double cx,
-                   double cy, RandomSource& random, TextLines* list,
+bool MirrorCluster(const PackedLines& first, double firstX, double firstY, int race, double cx,
+                   double cy, RandomSource& random, PackedLines* list,
                    const std::atomic<bool>* cancel = nullptr);
 
 // Fills clusters[1] to clusters[11] from clusters[0] with MirrorCluster, race r drawing its
@@ -54,7 +54,7 @@ bool MirrorCluster(const TextLines& first, double firstX, double firstY, int rac
 // `centres` are the twelve cluster centres, race 1 first. Returns false when *cancel became
 // true (the lists are then to be dropped).
 bool MirrorClusters(const std::array<Centre, kRaces>& centres, std::uint64_t seed,
-                    unsigned threads, std::array<TextLines, kRaces>& clusters,
+                    unsigned threads, std::array<PackedLines, kRaces>& clusters,
                     std::array<RaceOutcome, kRaces>& outcomes,
                     const std::atomic<bool>* cancel = nullptr);
 

@@ -19,10 +19,10 @@ namespace quarnel {
 namespace {
 
 // Race001's cluster of the map of `s` and `seed`, as the map makes it.
-TextLines FirstCluster(const Settings& s, std::uint64_t seed) {
+PackedLines FirstCluster(const Settings& s, std::uint64_t seed) {
   const Centre c = ClusterCentres(s.SizeMap, s.Rc, s.Kc)[0];
   EngineRandom random(StreamSeed(seed, 1));
-  TextLines lines;
+  PackedLines lines;
   GenerateCluster(random, RaceName(1), 1, c.x, c.y, s.Rc, CountsOf(s), &lines);
   return lines;
 }
@@ -35,12 +35,12 @@ struct Read {
   std::string rest;
 };
 
-Read ReadLine(const std::string& line) {
+Read ReadLine(std::string_view line) {
   PlanetFields fields;
   ParsePlanetLine(line, &fields);
   const std::size_t afterName = line.find(' ', line.find(fields.name));
   return {fields.x, fields.y, fields.name.substr(0, fields.name.find('-')),
-          line.substr(afterName)};
+          std::string(line.substr(afterName))};
 }
 
 double Angle(Facing f) { return std::atan2(f.y, f.x); }
@@ -87,14 +87,14 @@ TEST(MirrorTest, EveryClusterIsRace001sTurnedToFaceItsPartner) {
     SCOPED_TRACE(c.what);
     const Settings& s = c.settings;
     const auto centres = ClusterCentres(s.SizeMap, s.Rc, s.Kc);
-    const TextLines first = FirstCluster(s, c.seed);
+    const PackedLines first = FirstCluster(s, c.seed);
     ASSERT_FALSE(first.empty());
     std::vector<Read> firsts;
     for (const auto& line : first) firsts.push_back(ReadLine(line));
     for (int race = 2; race <= kRaces; ++race) {
       SCOPED_TRACE(RaceName(race));
       EngineRandom random(StreamSeed(c.seed, race));
-      TextLines lines;
+      PackedLines lines;
       ASSERT_TRUE(MirrorCluster(first, centres[0].x, centres[0].y, race, centres[race - 1].x,
                                 centres[race - 1].y, random, &lines));
       ASSERT_EQ(lines.size(), first.size());
@@ -134,9 +134,9 @@ TEST(MirrorTest, EveryClusterIsRace001sTurnedToFaceItsPartner) {
 }
 
 TEST(MirrorTest, NamesAreDrawnPlanetByPlanetFromTheRacesStream) {
-  const TextLines first = FirstCluster(Settings{}, 9);
+  const PackedLines first = FirstCluster(Settings{}, 9);
   EngineRandom random(StreamSeed(9, 4));
-  TextLines lines;
+  PackedLines lines;
   MirrorCluster(first, 92.5, 57.5, 4, 242.5, 92.5, random, &lines);
   EngineRandom names(StreamSeed(9, 4));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -146,10 +146,10 @@ TEST(MirrorTest, NamesAreDrawnPlanetByPlanetFromTheRacesStream) {
 }
 
 TEST(MirrorTest, ACancelledCopyLeavesNoLines) {
-  const TextLines first = FirstCluster(Settings{}, 1);
+  const PackedLines first = FirstCluster(Settings{}, 1);
   const std::atomic<bool> cancel{true};
   EngineRandom random(1);
-  TextLines lines{"left from before"};
+  PackedLines lines{"left from before"};
   EXPECT_FALSE(MirrorCluster(first, 92.5, 57.5, 2, 57.5, 92.5, random, &lines, &cancel));
   EXPECT_TRUE(lines.empty());
 }
@@ -185,23 +185,23 @@ TEST(MirrorTest, MirroredMapIsRace001sClusterAndItsCopiesShuffled) {
     }
 
     const auto centres = ClusterCentres(s.SizeMap, s.Rc, s.Kc);
-    TextLines expected = FirstCluster(s, seed);
-    const TextLines first = expected;
+    PackedLines expected = FirstCluster(s, seed);
+    const PackedLines first = expected;
     for (int race = 2; race <= kRaces; ++race) {
       EngineRandom random(StreamSeed(seed, race));
-      TextLines lines;
+      PackedLines lines;
       MirrorCluster(first, centres[0].x, centres[0].y, race, centres[race - 1].x,
                     centres[race - 1].y, random, &lines);
-      expected.insert(expected.end(), lines.begin(), lines.end());
+      expected.Append(lines);
     }
-    EXPECT_TRUE(Unnumbered(one.planets) == Unnumbered(expected));
+    EXPECT_TRUE(Unnumbered(one.planets.TaggedLines()) == Unnumbered(expected.ToLines()));
     for (std::size_t i = 0; i < one.planets.size(); ++i) {
-      ASSERT_EQ(GetWordInt(Blanks(), one.planets[i], 1), static_cast<std::int32_t>(i + 1));
+      ASSERT_EQ(GetWordInt(Blanks(), one.planets.Line(i), 1), static_cast<std::int32_t>(i + 1));
     }
     // The shuffle is the usual one: the same keys put the lines in another order than the
     // races' order.
-    EXPECT_NE(one.planets.front().substr(one.planets.front().find(' ')),
-              expected.front().substr(expected.front().find(' ')));
+    EXPECT_NE(one.planets.Tagged(0).substr(one.planets.Tagged(0).find(' ')),
+              expected[0].substr(expected[0].find(' ')));
     for (const RaceOutcome& race : one.races) {
       EXPECT_EQ(race.planets, one.races[0].planets);
       EXPECT_EQ(race.unspaced, one.races[0].unspaced);

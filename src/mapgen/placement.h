@@ -8,11 +8,12 @@
 
 #include "mapgen/covered_cells.h"
 #include "mapgen/random.h"
+#include "text/packed_lines.h"
 #include "text/text.h"
 
 namespace quarnel {
 
-inline constexpr double kFullTurn = 6.283185307179586;  // 2 pi, the top of the angle range
+inline constexpr double kFullTurn = CoveredCells::kTurn;  // 2 pi, the top of the angle range
 inline constexpr int kPlacementAttempts = 501;          // attempts of one placement
 
 // The spacings of a cluster of size rc: rc / 5, raised to 10.0 for worlds and 5.0 for
@@ -69,23 +70,23 @@ PolarOffsets PolarOffset(double r, double angle);
 // True when (x, y) is at least the context's world (planet) spacing away from every planet
 // line of the list whose number is 1 or more, positions read back from the lines; false for
 // an absent list, true for an empty one.
-bool HasWorldSpacing(const ClusterContext& context, const TextLines* list, double period, double x,
+bool HasWorldSpacing(const ClusterContext& context, const PackedLines* list, double period, double x,
                      double y);
-bool HasPlanetSpacing(const ClusterContext& context, const TextLines* list, double period, double x,
+bool HasPlanetSpacing(const ClusterContext& context, const PackedLines* list, double period, double x,
                       double y);
 
 // The scan behind both: true when (x, y) is at least `threshold` away from every planet line
 // of the list numbered 1 or more; false for an absent list, true for an empty one.
-bool HasSpacing(const TextLines* list, double period, double x, double y, double threshold);
+bool HasSpacing(const PackedLines* list, double period, double x, double y, double threshold);
 
 // Up to 501 attempts at angle RandomReal(0, 2*pi) then radius RandomReal(rmin, rmax) around
 // (cx, cy), drawn from the context's source; *x and *y hold the first position that keeps
 // the context's world (planet) spacing, else the last attempt. The list is only read.
 PlacementResult PlaceWorld(const ClusterContext& context, double* x, double* y,
-                           const TextLines* list, double period, double cx, double cy, double rmin,
+                           const PackedLines* list, double period, double cx, double cy, double rmin,
                            double rmax);
 PlacementResult PlacePlanet(const ClusterContext& context, double* x, double* y,
-                            const TextLines* list, double period, double cx, double cy, double rmin,
+                            const PackedLines* list, double period, double cx, double cy, double rmin,
                             double rmax);
 
 // The attempt loop behind both, with the spacing test given by the caller: up to 501

@@ -95,7 +95,7 @@ TEST(SpacingDistanceTest, MeasuresOnTheTorus) {
 TEST(PlacementTest, SpacingTestReadsNumberedLinesAndAcceptsTheExactThreshold) {
   ScriptedRandom none;  // a spacing test draws nothing
   ClusterContext context{none, 10, 5};
-  const TextLines planet_at_3_4 = {"1 3.00 4.00 N-0100-10 1.00 <\\Uninhabited\\>"};
+  const PackedLines planet_at_3_4 = {"1 3.00 4.00 N-0100-10 1.00 <\\Uninhabited\\>"};
   EXPECT_TRUE(HasPlanetSpacing(context, &planet_at_3_4, 25, 0, 0));      // exactly 5 away
   EXPECT_FALSE(HasPlanetSpacing(context, &planet_at_3_4, 25, 0, 1e-9));  // a hair closer
   EXPECT_FALSE(HasWorldSpacing(context, &planet_at_3_4, 25, 0, 0));      // worlds keep 10
@@ -108,19 +108,19 @@ TEST(PlacementTest, SpacingTestReadsNumberedLinesAndAcceptsTheExactThreshold) {
   context.planetSpacing = 6;
   EXPECT_FALSE(HasPlanetSpacing(context, &planet_at_3_4, 25, 0, 0));
 
-  const TextLines empty;
+  const PackedLines empty;
   EXPECT_TRUE(HasPlanetSpacing(context, &empty, 25, 3, 4));
   EXPECT_FALSE(HasPlanetSpacing(context, nullptr, 25, 3, 4));
   EXPECT_FALSE(HasWorldSpacing(context, nullptr, 25, 3, 4));
 
   // Lines without a planet number of 1 or more are not planets.
-  const TextLines not_planets = {
+  const PackedLines not_planets = {
       "", "   ", "0 3.00 4.00 N-0100-10", "-2 3.00 4.00 X", "abc 3.00 4.00 X", "# X Y N S R $ M"};
   EXPECT_TRUE(HasPlanetSpacing(context, &not_planets, 25, 3, 4));
   EXPECT_TRUE(HasWorldSpacing(context, &not_planets, 25, 3, 4));
 
   // Every numbered line counts, wherever it stands in the list.
-  TextLines mixed = not_planets;
+  PackedLines mixed = not_planets;
   mixed.push_back("7 40.00 40.00 B-1234-56");
   mixed.push_back("8 3.00 4.00 B-1234-57");
   EXPECT_FALSE(HasPlanetSpacing(context, &mixed, 25, 3, 4));
@@ -128,7 +128,7 @@ TEST(PlacementTest, SpacingTestReadsNumberedLinesAndAcceptsTheExactThreshold) {
 }
 
 TEST(PlacementTest, CrowdedListTakes501AttemptsAndKeepsTheLast) {
-  const TextLines centre = {"1 50.00 50.00 HW-0100-10"};
+  const PackedLines centre = {"1 50.00 50.00 HW-0100-10"};
   for (bool world : {false, true}) {
     ScriptedRandom source;
     for (int i = 0; i < 500; ++i) source.Reals({0.1, 0.9});
@@ -148,7 +148,7 @@ TEST(PlacementTest, CrowdedListTakes501AttemptsAndKeepsTheLast) {
 }
 
 TEST(PlacementTest, StopsAtTheFirstSpacedAttemptAngleDrawnFirst) {
-  const TextLines centre = {"1 0.00 0.00 HW-0100-10"};
+  const PackedLines centre = {"1 0.00 0.00 HW-0100-10"};
   ScriptedRandom source;
   // Attempt 1: half a turn at radius 2 (too close); attempt 2: a quarter turn at radius 8.
   source.Reals({0.5, 0.2, 0.25, 0.8});
@@ -163,7 +163,7 @@ TEST(PlacementTest, StopsAtTheFirstSpacedAttemptAngleDrawnFirst) {
 }
 
 TEST(PlacementTest, EqualRadiiDrawOnlyAngles) {
-  const TextLines centre = {"1 10.00 20.00 HW-0100-10"};
+  const PackedLines centre = {"1 10.00 20.00 HW-0100-10"};
   {
     ScriptedRandom source;
     for (int i = 0; i < 501; ++i) source.Real(i / 501.0);
@@ -190,7 +190,7 @@ TEST(PlacementTest, EqualRadiiDrawOnlyAngles) {
 TEST(PlacementTest, PlacedPositionsLieInTheBand) {
   EngineRandom engine(23);
   const ClusterContext context{engine, 10, 5};
-  const TextLines empty;
+  const PackedLines empty;
   for (int i = 0; i < 2000; ++i) {
     double x = 0, y = 0;
     PlacePlanet(context, &x, &y, &empty, 25, 92.5, 57.5, 6.25, 12.5);
@@ -229,7 +229,7 @@ TEST(SpacingIndexTest, AnswersEveryTestAsTheScanDoes) {
     const bool far = !(std::fabs(t.centre) < 1e6);
     for (int planets : {0, 1, 7, far ? 12 : 40, far ? 12 : 300}) {
       const double reach = 0.875 * t.period;
-      TextLines lines = {"", "0 1.00 1.00 skipped", "x 2.00 2.00 skipped"};
+      PackedLines lines = {"", "0 1.00 1.00 skipped", "x 2.00 2.00 skipped"};
       SpacingIndex index(t.period, t.threshold);
       for (const auto& line : lines) index.AddLine(line);
       for (int i = 0; i < planets; ++i) {
@@ -344,8 +344,8 @@ PlacementResult PlainPlacement(RandomSource& random, double* x, double* y,
 // after placement in one cluster (so that its table fills as in a crowded cluster), over
 // crowded and sparse clusters of sizes 20, 25 and 1000, world and planet spacings, centres
 // near the map, negative, far (up to where the table is on, and beyond), beyond 1001
-// periods and not a number: the same attempts, spaced or not, the same position to the bit
-// and the same number of draws.
+// periods and not a number, the engine's outputs read in blocks in each form: the same
+// attempts, spaced or not, the same position to the bit and the same number of draws.
 TEST(PlaceAroundIndexedTest, PlacesAsThePlainScanDoesWithTheSameDraws) {
   // Most clusters grow by each planet placed. Some stay as they are prefilled while the
   // placements probe narrow bands through them again and again, so that cells at the edges
@@ -411,8 +411,14 @@ TEST(PlaceAroundIndexedTest, PlacesAsThePlainScanDoesWithTheSameDraws) {
         const double a = unit(engine) * kFullTurn, r = unit(engine) * maxRadius;
         add(c.cx + r * std::cos(a), c.cy + r * std::sin(a));
       }
-      EngineRandom fast(seed), plain(seed);
+      // Both forms of the engine's blocks, and now and then one output drawn between two
+      // placements, so that attempts straddle the engine's blocks.
+      const Mt64::Refill form = seed % 2 == 0 ? Mt64::Refill::kAvx2 : Mt64::Refill::kPortable;
+      EngineRandom fast(seed, form), plain(seed);
       for (int i = 0; i < c.placements; ++i) {
+        if ((seed + i) % 5 == 0) {
+          EXPECT_EQ(fast.NextUnit(), plain.NextUnit());
+        }
         const auto [rmin, rmax] = bands[(seed + i) % std::size(bands)];
         double fx = 0, fy = 0, px = 0, py = 0;
         const PlacementResult got =

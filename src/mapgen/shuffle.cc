@@ -1,7 +1,15 @@
 #include "mapgen/shuffle.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <cstddef>
 #include <thread>
 #include <utility>
@@ -202,9 +210,66 @@ std::vector<std::int32_t> DrawKeys(RandomSource& random, std::size_t lines) {
   return keys;
 }
 
-std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const std::int32_t> keys,
-                                      WorkerPool& pool) {
-  const std::size_t n = lines.size();
+namespace {
+
+// The position in the list of `parts` taken one after another where each part begins, and
+// the list's length last.
+std::vector<std::size_t> PartStarts(std::span<const PackedLines> parts) {
+  std::vector<std::size_t> starts = {0};
+  for (const PackedLines& part : parts) starts.push_back(starts.back() + part.size());
+  return starts;
+}
+
+// Line i of the parts taken one after another (starts: PartStarts).
+std::string_view LineOfParts(std::span<const PackedLines> parts, std::span<const std::size_t> starts,
+                             std::size_t i) {
+  const std::size_t part =
+      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+  return parts[part][i - starts[part]];
+}
+
+// What a tagged line becomes once numbered and split at its tag: for a line that begins with
+// its first word, the number's digits then line[rest, end); for any other line the whole
+// text, worked out the plain way.
+struct NumberedLine {
+  std::size_t rest = 0, end = 0;
+  std::string whole;  // set for a line that does not begin with its first word
+  bool plain = false;
+  int owner = 0;
+};
+
+NumberedLine Numbered(std::string_view line, std::uint32_t number) {
+  NumberedLine numbered;
+  if (line.empty() || line.front() == ' ' || line.front() == '\t') {
+    numbered.whole = SetFirstWordInt(line, static_cast<std::int32_t>(number));
+    const std::optional<SplitLine> split = SplitOwnerTag(numbered.whole);
+    if (!split) throw std::invalid_argument("no owner tag at the end of: " + std::string(line));
+    numbered.plain = true;
+    numbered.owner = split->owner;
+    numbered.whole.resize(split->line.size());
+    return numbered;
+  }
+  const std::optional<SplitLine> split = SplitOwnerTag(line);
+  if (!split) throw std::invalid_argument("no owner tag at the end of: " + std::string(line));
+  // The tag follows a blank, so it lies past the first word.
+  numbered.rest = std::min(line.find_first_of(" \t"), line.size());
+  numbered.end = split->line.size();
+  numbered.owner = split->owner;
+  return numbered;
+}
+
+std::size_t DigitsOf(std::uint32_t number) {
+  std::size_t digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> KeyedOrder(std::span<const PackedLines> parts,
+                                      std::span<const std::int32_t> keys, WorkerPool& pool) {
+  const std::vector<std::size_t> starts = PartStarts(parts);
+  const std::size_t n = starts.back();
   // A record is the key's rank above the line's position: sorted, they give the order of
   // the keys, lines of equal keys by position.
   std::vector<std::uint64_t> records(n);
@@ -213,10 +278,12 @@ std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const st
   });
   SortRecords(records, pool);
   std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(records[i]);
+  ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) order[i] = static_cast<std::uint32_t>(records[i]);
+  });
   // Lines of equal keys (few: the keys are drawn from nearly a billion) go by the text after
   // their keys; the stable sort keeps equal texts by position.
-  const auto rest = [&lines](std::uint32_t i) { return AfterFirstWord(lines[i]); };
+  const auto rest = [&](std::uint32_t i) { return AfterFirstWord(LineOfParts(parts, starts, i)); };
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && records[j] >> 32 == records[i] >> 32) ++j;
@@ -230,21 +297,165 @@ std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const st
   return order;
 }
 
-void PutInOrderNumbered(TextLines& lines, std::span<const std::uint32_t> order, WorkerPool& pool) {
-  const std::size_t n = lines.size();
-  TextLines ordered(n);
+namespace {
+
+// Lines of the list made by PutInOrderNumbered that go through one bucket on their way: few
+// enough that the buckets being emptied at one time stay small beside the list.
+constexpr std::size_t kLinesPerBucket = 4096;
+// Lines of a part that one task of PutInOrderNumbered takes.
+constexpr std::size_t kLinesPerChunk = 8192;
+// An entry of a bucket: the line's place in the list, then its bytes.
+constexpr std::size_t kEntryHead = sizeof(std::uint32_t);
+
+// Memory mapped for one step and given back page by page as the step is done with each
+// piece of it, so that what it gives back stops counting at once, whatever the heap would
+// keep of a freed block.
+class ReleasableBuffer {
+ public:
+  // Throws std::bad_alloc when the memory cannot be mapped.
+  explicit ReleasableBuffer(std::size_t size) : size_(size) {
+    if (size_ == 0) return;
+    void* mapped = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(mapped);
+  }
+  ~ReleasableBuffer() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  ReleasableBuffer(const ReleasableBuffer&) = delete;
+  ReleasableBuffer& operator=(const ReleasableBuffer&) = delete;
+
+  char* data() { return data_; }
+
+  // Gives back the whole pages inside [begin, end); their bytes are not read again.
+  void Release(std::size_t begin, std::size_t end) {
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (last > first) ::madvise(data_ + first, last - first, MADV_DONTNEED);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_;
+};
+
+// The bytes a numbered line takes in the list.
+std::size_t NumberedSize(const NumberedLine& numbered, std::uint32_t number) {
+  return numbered.plain ? numbered.whole.size() : DigitsOf(number) + numbered.end - numbered.rest;
+}
+
+// Writes the numbered line's bytes at out (NumberedSize of them).
+void WriteNumbered(char* out, std::string_view line, const NumberedLine& numbered,
+                   std::uint32_t number) {
+  if (numbered.plain) {
+    std::memcpy(out, numbered.whole.data(), numbered.whole.size());
+    return;
+  }
+  out = std::to_chars(out, out + 16, number).ptr;
+  std::memcpy(out, line.data() + numbered.rest, numbered.end - numbered.rest);
+}
+
+// Lines [begin, end) of one part.
+struct Chunk {
+  std::size_t part, begin, end;
+};
+
+}  // namespace
+
+// The lines go to their places in two steps, so that the memory of the parts, of the lines
+// on their way and of the list made stays about that of one of them: part by part each line
+// is numbered and copied into the bucket of its place in the list (kLinesPerBucket places
+// each, every bucket filled from its start, the part let go once copied), then bucket by
+// bucket the lines are copied to their places and the bucket's memory given back.
+PlanetList PutInOrderNumbered(std::span<PackedLines> parts, std::span<const std::uint32_t> order,
+                              WorkerPool& pool) {
+  const std::vector<std::size_t> starts = PartStarts(parts);
+  const std::size_t n = starts.back();
+  if (order.size() != n) throw std::invalid_argument("an order of another number of lines");
+  std::vector<std::uint32_t> to(n);  // where each line goes
   ForEachPiece(pool, n, [&](std::size_t, std::size_t begin, std::size_t end) {
-    // The strings first (their objects only), then their bytes, each fetched ahead.
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i + kPrefetchAhead < end) __builtin_prefetch(&lines[order[i + kPrefetchAhead]]);
-      ordered[i] = std::move(lines[order[i]]);
-    }
-    for (std::size_t i = begin; i < end; ++i) {
-      PrefetchLine(ordered, i + kPrefetchAhead, end);
-      SetFirstWordIntInPlace(ordered[i], static_cast<std::int32_t>(i + 1));
-    }
+    for (std::size_t i = begin; i < end; ++i) to[order[i]] = static_cast<std::uint32_t>(i);
   });
-  lines = std::move(ordered);
+  std::vector<Chunk> chunks;
+  std::vector<std::size_t> firstChunk;  // of each part, and the number of chunks last
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    firstChunk.push_back(chunks.size());
+    for (std::size_t begin = 0; begin < parts[p].size(); begin += kLinesPerChunk) {
+      chunks.push_back({p, begin, std::min(parts[p].size(), begin + kLinesPerChunk)});
+    }
+  }
+  firstChunk.push_back(chunks.size());
+  const std::size_t buckets = (n + kLinesPerBucket - 1) / kLinesPerBucket;
+  const auto eachLine = [&](std::size_t c, auto&& body) {
+    const Chunk& chunk = chunks[c];
+    for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+      const std::string_view line = parts[chunk.part][i];
+      const std::uint32_t at = to[starts[chunk.part] + i];
+      body(line, at, Numbered(line, at + 1));
+    }
+  };
+
+  // Each line's size and owner at its place; the bytes each chunk puts into each bucket.
+  std::vector<std::uint32_t> ends(n);
+  std::vector<std::uint8_t> owners(n);
+  std::vector<std::uint64_t> into(chunks.size() * buckets);
+  pool.Run(chunks.size(), [&](std::size_t c) {
+    std::uint64_t* row = into.data() + c * buckets;
+    eachLine(c, [&](std::string_view, std::uint32_t at, const NumberedLine& numbered) {
+      const std::size_t size = NumberedSize(numbered, at + 1);
+      ends[at] = static_cast<std::uint32_t>(size);
+      owners[at] = static_cast<std::uint8_t>(numbered.owner);
+      row[at / kLinesPerBucket] += kEntryHead + size;
+    });
+  });
+  std::uint64_t total = 0;
+  for (std::uint32_t& end : ends) {
+    total += end;
+    if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("planet list past 4 GiB");
+    end = static_cast<std::uint32_t>(total);
+  }
+  // The buckets one after another, in each the chunks' entries in chunk order: where each
+  // chunk begins to write into each bucket.
+  std::vector<std::uint64_t> bucketBegin(buckets + 1);
+  std::uint64_t bytes = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucketBegin[b] = bytes;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      const std::uint64_t size = into[c * buckets + b];
+      into[c * buckets + b] = bytes;
+      bytes += size;
+    }
+  }
+  bucketBegin[buckets] = bytes;
+
+  ReleasableBuffer bucketed(bytes);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    pool.Run(firstChunk[p + 1] - firstChunk[p], [&](std::size_t k) {
+      const std::size_t c = firstChunk[p] + k;
+      std::uint64_t* row = into.data() + c * buckets;
+      eachLine(c, [&](std::string_view line, std::uint32_t at, const NumberedLine& numbered) {
+        char* out = bucketed.data() + row[at / kLinesPerBucket];
+        std::memcpy(out, &at, kEntryHead);
+        WriteNumbered(out + kEntryHead, line, numbered, at + 1);
+        row[at / kLinesPerBucket] += kEntryHead + NumberedSize(numbered, at + 1);
+      });
+    });
+    // Moved out and dropped: assigning an empty list would keep the part's buffer.
+    const PackedLines gone = std::move(parts[p]);
+  }
+
+  PlanetList list = PlanetList::ForOverwrite(std::move(ends), std::move(owners));
+  pool.Run(buckets, [&](std::size_t b) {
+    for (std::uint64_t at = bucketBegin[b]; at < bucketBegin[b + 1];) {
+      std::uint32_t place = 0;
+      std::memcpy(&place, bucketed.data() + at, kEntryHead);
+      const std::size_t size = list.Line(place).size();
+      std::memcpy(list.MutableBytes() + list.LineBegin(place), bucketed.data() + at + kEntryHead, size);
+      at += kEntryHead + size;
+    }
+    bucketed.Release(bucketBegin[b], bucketBegin[b + 1]);
+  });
+  return list;
 }
 
 }  // namespace quarnel

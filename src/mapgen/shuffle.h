@@ -10,6 +10,8 @@
 
 #include "mapgen/parallel.h"
 #include "mapgen/random.h"
+#include "report/planet_list.h"
+#include "text/packed_lines.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -50,14 +52,19 @@ void SortLinesInTextOrder(TextLines& lines, unsigned threads = 1);
 // The keys of SetRandomKeys: one draw RandomInt(random, 1, 999999999) per line, in order.
 std::vector<std::int32_t> DrawKeys(RandomSource& random, std::size_t lines);
 
-// The positions of the lines in the order SortLinesInTextOrder puts them once each line's
-// first word is replaced by its key: by the keys' text, lines of equal keys by the text
-// after their first words, then by position. The keys are not written into the lines.
-std::vector<std::uint32_t> KeyedOrder(const TextLines& lines, std::span<const std::int32_t> keys,
-                                      WorkerPool& pool);
+// The positions of the lines (of `parts`, taken one after another) in the order
+// SortLinesInTextOrder puts them once each line's first word is replaced by its key: by the
+// keys' text, lines of equal keys by the text after their first words, then by position.
+// The keys are not written into the lines.
+std::vector<std::uint32_t> KeyedOrder(std::span<const PackedLines> parts,
+                                      std::span<const std::int32_t> keys, WorkerPool& pool);
 
-// The lines put in `order` (a permutation of their positions), the line now at 0-based
-// position i given the first word i + 1 (SetFirstWordIntInPlace).
-void PutInOrderNumbered(TextLines& lines, std::span<const std::uint32_t> order, WorkerPool& pool);
+// The tagged planet lines of `parts` (taken one after another) put in `order` (a
+// permutation of their positions), the line now at 0-based position i given the first word
+// i + 1 (SetFirstWordInt) and split at its owner tag (SplitOwnerTag). Each part is emptied
+// once its lines are copied, so that the parts and the list made take hardly more memory
+// together than one of them. Throws std::invalid_argument for a line that has no owner tag.
+PlanetList PutInOrderNumbered(std::span<PackedLines> parts, std::span<const std::uint32_t> order,
+                              WorkerPool& pool);
 
 }  // namespace quarnel

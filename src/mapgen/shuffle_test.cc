@@ -110,12 +110,16 @@ class FewKeys final : public RandomSource {
 };
 
 // The shuffle in one pass per step gives the lines of the three plain steps from the same
-// draws: keys of one and two digits (one key's text beginning another's), many equal keys,
-// lines of equal keys whose rests differ in case or not at all, a tab after the first word,
-// lines of one word; lists split over several threads or not.
+// draws, split at their owner tags: keys of one and two digits (one key's text beginning
+// another's), many equal keys, lines of equal keys whose rests differ in case, in their tag
+// only or not at all, a tab after the first word, a line of its number and tag alone;
+// lists in one part or in several (some empty), split over
+// several threads or not.
 TEST(ShuffleTest, KeyedOrderThenNumberedLinesGiveTheThreeSteps) {
   std::mt19937_64 engine(13);
-  const char* rests[] = {" Abc <\\Race001\\>", " aBC <\\Race001\\>", "\tabc", "", " b", " A"};
+  const char* rests[] = {" Abc <\\Race001\\>", " aBC <\\Race001\\>", " Abc <\\Race002\\>",
+                         "\tabc <\\Uninhabited\\>", " <\\Race012\\>", " b <\\Uninhabited\\>",
+                         " A <\\Race010\\>"};
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{300}, std::size_t{40000}}) {
     TextLines lines;
     for (std::size_t i = 0; i < size; ++i) {
@@ -127,16 +131,38 @@ TEST(ShuffleTest, KeyedOrderThenNumberedLinesGiveTheThreeSteps) {
       SetRandomKeys(reference, expected);
       SortLinesInTextOrder(expected);
       RenumberLines(expected);
+      const PlanetList expectedList = PlanetListOfTagged(expected);
       for (const unsigned threads : {1u, 3u, 12u}) {
-        WorkerPool pool(threads);
-        FewKeys random(kinds, kinds);
-        TextLines shuffled = lines;
-        const std::vector<std::int32_t> keys = DrawKeys(random, shuffled.size());
-        PutInOrderNumbered(shuffled, KeyedOrder(shuffled, keys, pool), pool);
-        ASSERT_TRUE(shuffled == expected)
-            << size << " lines, " << kinds << " kinds of key, " << threads << " threads";
+        for (const std::size_t partCount : {std::size_t{1}, std::size_t{5}}) {
+          WorkerPool pool(threads);
+          FewKeys random(kinds, kinds);
+          std::vector<PackedLines> parts(partCount);
+          for (std::size_t i = 0; i < lines.size(); ++i) {
+            // Parts of unequal lengths, the second left empty.
+            const std::size_t part = std::min(partCount - 1, partCount * i * i / (size * size + 1));
+            parts[part == 1 ? 0 : part].push_back(lines[i]);
+          }
+          const std::vector<std::int32_t> keys = DrawKeys(random, lines.size());
+          const std::vector<std::uint32_t> order = KeyedOrder(parts, keys, pool);
+          const PlanetList shuffled = PutInOrderNumbered(parts, order, pool);
+          ASSERT_TRUE(shuffled == expectedList) << size << " lines, " << kinds << " kinds of key, "
+                                                << threads << " threads, " << partCount << " parts";
+          for (const PackedLines& part : parts) EXPECT_TRUE(part.empty());  // let go
+        }
       }
     }
+  }
+}
+
+// A line without an owner tag at its end has no place in a planet list.
+TEST(ShuffleTest, NumberedLinesNeedTheirOwnerTags) {
+  for (const char* line : {"1 a", "1 a <\\Race013\\>", "1 a<\\Race001\\>", "1 a <\\Race001\\> ",
+                           "<\\Race001\\>"}) {
+    WorkerPool pool(1);
+    std::vector<PackedLines> parts = {PackedLines{"2 b <\\Race001\\>", line}};
+    EXPECT_THROW(PutInOrderNumbered(parts, std::vector<std::uint32_t>{1, 0}, pool),
+                 std::invalid_argument)
+        << line;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace quarnel {
 namespace {
 
-constexpr int kPlanetWords = 13;
+constexpr int kPlanetWords = kPlanetLineWords;
 constexpr int kPlayerWords = 9;  // votes and T are not read back
 
 void AppendInt(std::string* line, std::int32_t value) {
@@ -85,13 +85,10 @@ bool ParsePlanetLine(std::string_view line, PlanetFields* out) {
   return !out->name.empty();
 }
 
-namespace {
-
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-
-// The first words of line as SplitWords(Blanks()) gives them (runs of bytes other than space
-// and tab), at most max_words, in one plain pass.
-int SplitAtBlanks(std::string_view line, std::string_view* words, int max_words) {
+// The words are runs of bytes other than space and tab, as SplitWords(Blanks()) gives them,
+// found in one plain pass.
+int SplitPlanetWords(std::string_view line, std::string_view* words) {
+  constexpr int max_words = kPlanetLineWords;
   int count = 0;
   const char* p = line.data();
   const char* const end = p + line.size();
@@ -104,6 +101,10 @@ int SplitAtBlanks(std::string_view line, std::string_view* words, int max_words)
   }
   return count;
 }
+
+namespace {
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 // Whether ParseInt32 then the decimal text give the word back: an optional '-' and digits
 // without a leading zero ("0" itself, not "-0"), within 32 bits.
@@ -143,23 +144,30 @@ constexpr bool kRealWord[kPlanetWords] = {false, true,  true, false, true, true,
 
 }  // namespace
 
+bool PlanetWordsAsWritten(const std::string_view* words, int count) {
+  bool asWritten = count == kPlanetWords && IsIntAsWritten(words[0]);
+  for (int i = 1; asWritten && i < kPlanetWords; ++i) {
+    asWritten = !kRealWord[i] || IsRealAsWritten(words[i]);
+  }
+  return asWritten;
+}
+
+std::span<const int> PlanetWordsOf(PlanetLineKind kind) {
+  return kind == PlanetLineKind::Full ? std::span<const int>(kFullWords)
+                                      : std::span<const int>(kBriefWords);
+}
+
 bool AppendPlanetLineAs(PlanetLineKind kind, std::string_view line, std::string* out) {
   std::string_view w[kPlanetWords];
-  const int n = SplitAtBlanks(line, w, kPlanetWords);
+  const int n = SplitPlanetWords(line, w);
   if (n < 4) return false;  // no name: not valid, whatever the kind
-  bool asWritten = n == kPlanetWords && IsIntAsWritten(w[0]);
-  for (int i = 1; asWritten && i < kPlanetWords; ++i) {
-    asWritten = !kRealWord[i] || IsRealAsWritten(w[i]);
-  }
-  if (!asWritten) {
+  if (!PlanetWordsAsWritten(w, n)) {
     PlanetFields fields;
     ParsePlanetLine(line, &fields);
     out->append(FormatPlanetLine(kind, fields));
     return true;
   }
-  const std::span<const int> kept = kind == PlanetLineKind::Full
-                                        ? std::span<const int>(kFullWords)
-                                        : std::span<const int>(kBriefWords);
+  const std::span<const int> kept = PlanetWordsOf(kind);
   std::size_t size = kept.size() - 1;
   for (int i : kept) size += w[i].size();
   const std::size_t at = out->size();

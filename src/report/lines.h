@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,23 @@ bool ParsePlanetLine(std::string_view line, PlanetFields* out);
 // reals with two decimals and at most fifteen digits) has its words copied; any other line
 // is read and written again.
 bool AppendPlanetLineAs(PlanetLineKind kind, std::string_view line, std::string* out);
+
+// The most words a planet line is read by: the thirteen columns of the Full kind.
+inline constexpr int kPlanetLineWords = 13;
+
+// The first kPlanetLineWords words of line as ParsePlanetLine splits it (by spaces and tabs)
+// into words[0 .. kPlanetLineWords); returns how many.
+int SplitPlanetWords(std::string_view line, std::string_view* words);
+
+// True when the words (count of them, as SplitPlanetWords gives them) are all thirteen and
+// already in the form FormatPlanetLine writes: a number without leading zeros, reals with two
+// decimals and at most fifteen digits. Then each of them reads back (ParseInt32, TextToReal)
+// to the value that is written as that very word, and FormatPlanetLine of what
+// ParsePlanetLine reads is the words of the kind (PlanetWordsOf) joined by single spaces.
+bool PlanetWordsAsWritten(const std::string_view* words, int count);
+
+// The words each kind writes, as indices into the thirteen words of a Full line.
+std::span<const int> PlanetWordsOf(PlanetLineKind kind);
 
 // Reads the number (word 1) and position (words 2 and 3) of a planet line into *x, *y.
 // Returns the number; 0 for an empty line or a first word that is not an integer.

@@ -14,9 +14,6 @@ std::string_view TrimSpacesView(std::string_view text) {
   return text;
 }
 
-// How many lines ahead the loops over a whole planet list ask for the bytes they will need.
-constexpr std::size_t kPrefetchAhead = 16;
-
 // The long loops over lines look at the cancel flag every this many lines.
 constexpr std::size_t kLinesBetweenCancelChecks = 4096;
 
@@ -115,54 +112,16 @@ bool RewritePlanetLine(std::string_view line, PlanetLineKind kind, std::string* 
 
 namespace {
 
-// Appends the owner's line (OwnerLine) as its block writes it, in the block's kind; nothing
-// when it is no valid planet line.
-void AppendOwnerLine(PackedLines& report, std::string_view line, std::string_view tag,
-                     PlanetLineKind kind) {
-  const std::optional<std::string_view> own = OwnerLine(line, tag);
-  if (!own) return;
-  report.AppendBuilt([&](std::string& out) { return AppendPlanetLineAs(kind, *own, &out); });
-}
-
 bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// The grouping of GroupLinesByOwner over planets[first, first + count) of a list; when
-// `lastLines` is set, the lines of the last owner are not put into its group but appended
-// (AppendOwnerLine) to *lastLines as they are met. Stops when *cancel becomes true.
-std::vector<std::vector<std::size_t>> Group(std::span<const std::string> planets, std::size_t first,
-                                            std::span<const std::string_view> owners,
-                                            PackedLines* lastLines, PlanetLineKind lastKind,
-                                            const std::atomic<bool>* cancel) {
-  std::vector<std::string> tags;
-  tags.reserve(owners.size());
-  for (std::string_view owner : owners) tags.push_back(OwnerTag(owner));
-  std::vector<std::vector<std::size_t>> groups(owners.size());
-  std::vector<std::size_t> seen(owners.size(), planets.size());  // the last line put in
-  constexpr std::string_view kTagStart = "<\\";                  // every tag begins so
-  for (std::size_t i = 0; i < planets.size(); ++i) {
-    if (i % kLinesBetweenCancelChecks == 0 && Cancelled(cancel)) break;
-    PrefetchLine(planets, i + kPrefetchAhead, planets.size());
-    const std::string_view line = planets[i];
-    for (std::size_t at = line.find(kTagStart); at != std::string_view::npos;
-         at = line.find(kTagStart, at + 1)) {
-      for (std::size_t k = 0; k < tags.size(); ++k) {
-        if (seen[k] == i || line.compare(at, tags[k].size(), tags[k]) != 0) continue;
-        seen[k] = i;
-        if (lastLines != nullptr && k + 1 == tags.size()) {
-          // This is the tag's first place in the line, where OwnerLine would cut it (a tag
-          // begins and ends with no space, so trimming the line first moves nothing).
-          const std::string_view own = TrimSpacesView(line.substr(0, at));
-          lastLines->AppendBuilt(
-              [&](std::string& out) { return AppendPlanetLineAs(lastKind, own, &out); });
-        } else {
-          groups[k].push_back(first + i);
-        }
-      }
-    }
-  }
-  return groups;
+// Appends planet i's line as its block writes it, in the block's kind; nothing when it is no
+// valid planet line. (The list's lines are tagged lines cut at their tag: what OwnerLine
+// gives of a line that carries its tag once, at its end.)
+void AppendPlanet(PackedLines& report, const PlanetList& planets, std::size_t i, PlanetLineKind kind) {
+  const std::string_view line = TrimSpacesView(planets.Line(i));
+  report.AppendBuilt([&](std::string& out) { return AppendPlanetLineAs(kind, line, &out); });
 }
 
 }  // namespace
@@ -174,33 +133,35 @@ void AppendOwnerHead(PackedLines& report, std::string_view owner, PlanetLineKind
   report.push_back(PlanetColumnsHeader(kind));
 }
 
-std::vector<std::vector<std::size_t>> GroupLinesByOwner(const TextLines& planets,
-                                                        std::span<const std::string_view> owners) {
-  return Group(planets, 0, owners, nullptr, PlanetLineKind::Full, nullptr);
+std::array<std::vector<std::size_t>, kRaces> PositionsOfRaces(const PlanetList& planets) {
+  std::array<std::vector<std::size_t>, kRaces> positions;
+  for (std::size_t i = 0; i < planets.size(); ++i) {
+    const int owner = planets.Owner(i);
+    if (owner != PlanetList::kUninhabitedPlanet) positions[static_cast<std::size_t>(owner - 1)].push_back(i);
+  }
+  return positions;
 }
 
-std::vector<std::vector<std::size_t>> GroupLinesWritingLast(
-    std::span<const std::string> planets, std::size_t first,
-    std::span<const std::string_view> owners, PlanetLineKind lastKind, PackedLines& lastLines,
-    const std::atomic<bool>* cancel) {
-  return Group(planets, first, owners, &lastLines, lastKind, cancel);
-}
-
-void AppendOwnerBlock(PackedLines& report, const TextLines& planets,
+void AppendOwnerBlock(PackedLines& report, const PlanetList& planets,
                       std::span<const std::size_t> positions, std::string_view owner,
                       PlanetLineKind kind, const std::atomic<bool>* cancel) {
   if (positions.empty()) return;
-  const std::string tag = OwnerTag(owner);
   std::size_t bytes = 0;
-  for (std::size_t i : positions) bytes += planets[i].size();
+  for (std::size_t i : positions) bytes += planets.Line(i).size();
   report.reserve(4 + positions.size(), bytes + owner.size() + 64);
   AppendOwnerHead(report, owner, kind);
   for (std::size_t n = 0; n < positions.size(); ++n) {
     if (n % kLinesBetweenCancelChecks == 0 && Cancelled(cancel)) return;
-    if (n + kPrefetchAhead < positions.size()) {
-      PrefetchLine(planets, positions[n + kPrefetchAhead], planets.size());
-    }
-    AppendOwnerLine(report, planets[positions[n]], tag, kind);
+    AppendPlanet(report, planets, positions[n], kind);
+  }
+}
+
+void AppendOwnedLines(PackedLines& lines, const PlanetList& planets, std::size_t begin,
+                      std::size_t end, int owner, PlanetLineKind kind,
+                      const std::atomic<bool>* cancel) {
+  for (std::size_t i = begin; i < end; ++i) {
+    if ((i - begin) % kLinesBetweenCancelChecks == 0 && Cancelled(cancel)) return;
+    if (planets.Owner(i) == owner) AppendPlanet(lines, planets, i, kind);
   }
 }
 

@@ -1,6 +1,7 @@
 // Report assembly: the header, the status of players and one block of planets per owner.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "report/lines.h"
+#include "report/planet_list.h"
 #include "text/packed_lines.h"
 #include "text/text.h"
 
@@ -60,31 +62,28 @@ void AppendPlanetLines(std::span<const std::string> lines, PlanetLineKind kind, 
 // not a valid planet line (ParsePlanetLine).
 bool RewritePlanetLine(std::string_view line, PlanetLineKind kind, std::string* out);
 
-// For each of `owners`, the positions (from 0, ascending) of the planet lines that
-// SelectOwnerLines selects for it, those that carry its OwnerTag; found in one pass over the
-// lines.
-std::vector<std::vector<std::size_t>> GroupLinesByOwner(const TextLines& planets,
-                                                        std::span<const std::string_view> owners);
-
-// GroupLinesByOwner over planets[first, first + size) of a list (positions from the list's
-// start) for every owner but the last, and in the same one pass over the lines each line of
-// the last owner appended to lastLines as its block writes it (the block without its head):
-// the lines of the last owner, the many uninhabited planets, are read once. Stops soon,
-// leaving its work incomplete, when *cancel becomes true.
-std::vector<std::vector<std::size_t>> GroupLinesWritingLast(
-    std::span<const std::string> planets, std::size_t first,
-    std::span<const std::string_view> owners, PlanetLineKind lastKind, PackedLines& lastLines,
-    const std::atomic<bool>* cancel = nullptr);
-
 // AppendOwnerHead to a packed report.
 void AppendOwnerHead(PackedLines& report, std::string_view owner, PlanetLineKind kind);
 
-// What SelectOwnerLines of the owner and then WriteOwnerPlanets write, appended to a packed
-// report, for the owner's lines at `positions` of the planet list (GroupLinesByOwner): each
-// cut at the owner's tag and trimmed, then written in `kind` (AppendPlanetLineAs).
-// Stops soon, leaving the block incomplete, when *cancel becomes true.
-void AppendOwnerBlock(PackedLines& report, const TextLines& planets,
+// For each race (element 0 for race 1), the positions (from 0, ascending) of its planets in
+// the list.
+std::array<std::vector<std::size_t>, kRaces> PositionsOfRaces(const PlanetList& planets);
+
+// What SelectOwnerLines of the owner and then WriteOwnerPlanets write of the tagged lines of
+// `planets` (PlanetList::Tagged), appended to a packed report, for the owner's planets at
+// `positions` (PositionsOfRaces): the block's head, then each line written in `kind`
+// (AppendPlanetLineAs). Nothing for no positions. Stops soon, leaving the block incomplete,
+// when *cancel becomes true.
+void AppendOwnerBlock(PackedLines& report, const PlanetList& planets,
                       std::span<const std::size_t> positions, std::string_view owner,
                       PlanetLineKind kind, const std::atomic<bool>* cancel = nullptr);
+
+// The lines of the block AppendOwnerBlock writes for owner number `owner` after its head,
+// for the planets of positions [begin, end) of the list only: a block of the whole list is
+// its head and then these lines of consecutive pieces of the list, in order. Stops soon,
+// leaving its lines incomplete, when *cancel becomes true.
+void AppendOwnedLines(PackedLines& lines, const PlanetList& planets, std::size_t begin,
+                      std::size_t end, int owner, PlanetLineKind kind,
+                      const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarnel

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,32 +162,23 @@ TEST(ReportTest, OwnerBlockRewritesLinesInItsKind) {
   EXPECT_THAT(report, ElementsAre("", "Race001 Planets", "", "# X Y N S P I R P $ M C L", full));
 }
 
-// The owner blocks of a planet list by grouping the lines in one pass and appending each
-// block to a packed report, against SelectOwnerLines and WriteOwnerPlanets for each owner:
-// lines as the generator writes them, in random order, and lines with no tag, a tag alone,
-// blanks around, two owners' tags, a tag twice, a tag in the middle, tags of owners not
-// asked for or of names that only begin like an owner's, and lines that are no planet lines.
-TEST(ReportTest, OwnerBlocksFromGroupsAreTheBlocksOfTheSelectedLines) {
+// The owner blocks of a planet list, each from the positions of its owner's planets or piece
+// by piece, against SelectOwnerLines and WriteOwnerPlanets of the tagged lines for each
+// owner: lines as the generator writes them, in random order, and lines with blanks around,
+// a line of its number and tag alone, lines that are no valid planet lines, and a race with
+// no planet at all.
+TEST(ReportTest, OwnerBlocksOfAPlanetListAreTheBlocksOfTheSelectedLines) {
   std::vector<std::string> names;
   for (int race = 1; race <= 12; ++race) names.push_back(RaceName(race));
   names.push_back("Uninhabited");
-  TextLines planets = {
+  TextLines tagged = {
       PlanetOf(1, "HW-0100-10", 1000) + " <\\Race001\\>",
-      "  " + PlanetOf(2, "T-0100-10", 0) + " <\\Uninhabited\\>  ",
-      "<\\Race002\\>",
-      PlanetOf(3, "N-1000-10", 0),
-      PlanetOf(4, "X-1", 0) + " <\\Race003\\> <\\Race004\\>",
-      PlanetOf(5, "X-2", 0) + " <\\Race005\\> <\\Race005\\>",
-      "6 1.00 <\\Race006\\> 2.00 X-3 1.00",
-      PlanetOf(7, "X-4", 0) + " <\\Race0070\\>",
-      PlanetOf(8, "X-5", 0) + " <\\Race013\\>",
-      PlanetOf(9, "X-6", 0) + " <\\Race007",
+      "  " + PlanetOf(2, "T-0100-10", 0) + " <\\Uninhabited\\>",
+      "3 <\\Race002\\>",
       "9 x <\\Race008\\>",
-      "\t" + PlanetOf(10, "X-7", 0) + "\t<\\Race009\\>",
+      "\t" + PlanetOf(10, "X-7", 0) + " <\\Race009\\>",
       "11 1.5 2 Y 07 1e2 <\\Race010\\>",
-      "",
-      PlanetOf(12, "X-8", 0) + " <\\Race011\\><\\Race012\\>",
-      "13 1.00 2.00 <\\Uninhabited\\> 4.00",
+      "13 1.00 2.00 X-9 4.00 <\\Uninhabited\\>",
   };
   std::mt19937_64 engine(3);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -198,68 +191,37 @@ TEST(ReportTest, OwnerBlocksFromGroupsAreTheBlocksOfTheSelectedLines) {
     p.size = unit(engine) * 10;
     p.resources = unit(engine);
     p.production = "Drive";
-    planets.push_back(FormatPlanetLine(PlanetLineKind::Full, p) + " " +
-                      OwnerTag(names[engine() % names.size()]));
+    const std::size_t owner = engine() % names.size();
+    const std::string& name = names[owner == 11 ? 10 : owner];  // Race012 gets none
+    tagged.push_back(FormatPlanetLine(PlanetLineKind::Full, p) + " " + OwnerTag(name));
   }
-  // Asked for in another order, and with owners that no line has.
-  std::vector<std::string> asked = names;
-  asked.insert(asked.begin() + 3, "Nobody");
-  asked.push_back("Race");
-  std::vector<std::string_view> owners(asked.begin(), asked.end());
-  const std::vector<std::vector<std::size_t>> groups = GroupLinesByOwner(planets, owners);
-  ASSERT_EQ(groups.size(), owners.size());
+  const PlanetList planets = PlanetListOfTagged(tagged);
+  const std::array<std::vector<std::size_t>, kRaces> races = PositionsOfRaces(planets);
+  EXPECT_TRUE(races[11].empty());
   TextLines expected = {"head"};
   PackedLines packed;
   packed.push_back("head");
-  for (std::size_t k = 0; k < owners.size(); ++k) {
-    const PlanetLineKind kind = k % 2 ? PlanetLineKind::Full : PlanetLineKind::Brief;
-    TextLines selected;
-    SelectOwnerLines(&planets, &selected, owners[k]);
-    WriteOwnerPlanets(expected, selected, owners[k], kind);
-    AppendOwnerBlock(packed, planets, groups[k], owners[k], kind);
-    ASSERT_EQ(packed.ToLines(), expected) << owners[k];
+  for (int owner = 1; owner <= kRaces + 1; ++owner) {
+    const std::string name = owner <= kRaces ? RaceName(owner) : "Uninhabited";
+    SCOPED_TRACE(name);
+    for (const PlanetLineKind kind : {PlanetLineKind::Full, PlanetLineKind::Brief}) {
+      TextLines selected;
+      SelectOwnerLines(&tagged, &selected, name);
+      WriteOwnerPlanets(expected, selected, name, kind);
+      if (owner <= kRaces) {
+        AppendOwnerBlock(packed, planets, races[static_cast<std::size_t>(owner - 1)], name, kind);
+      } else if (!selected.empty()) {
+        // In pieces, as the threads write the uninhabited planets' block.
+        AppendOwnerHead(packed, name, kind);
+        const int none = PlanetList::kUninhabitedPlanet;
+        for (std::size_t begin = 0; begin < planets.size(); begin += 700) {
+          AppendOwnedLines(packed, planets, begin, std::min(planets.size(), begin + 700), none, kind);
+        }
+      }
+      ASSERT_EQ(packed.ToLines(), expected);
+    }
   }
   EXPECT_GT(expected.size(), 3000u);
-  EXPECT_TRUE(groups[3].empty());  // "Nobody"
-
-  // The same blocks when the last owner's lines (here the uninhabited planets, the most
-  // lines) are written in the grouping pass and the others' blocks are put before them
-  // afterwards.
-  std::vector<std::string_view> lastMost(names.begin(), names.end());
-  lastMost.insert(lastMost.begin() + 5, "Nobody");
-  const auto kindOf = [](std::size_t k) {
-    return k % 2 ? PlanetLineKind::Full : PlanetLineKind::Brief;
-  };
-  TextLines expectedAll = {"head"};
-  for (std::size_t k = 0; k < lastMost.size(); ++k) {
-    TextLines selected;
-    SelectOwnerLines(&planets, &selected, lastMost[k]);
-    WriteOwnerPlanets(expectedAll, selected, lastMost[k], kindOf(k));
-  }
-  // The pass over the list in two pieces, as on two threads: the second piece's lines of the
-  // last owner come after the first's, its positions count from the list's start.
-  const std::size_t last = lastMost.size() - 1;
-  const std::size_t split = planets.size() / 3;
-  PackedLines together, second;
-  together.push_back("head");
-  AppendOwnerHead(together, lastMost[last], kindOf(last));
-  const std::span<const std::string> all(planets);
-  std::vector<std::vector<std::size_t>> others =
-      GroupLinesWritingLast(all.first(split), 0, lastMost, kindOf(last), together);
-  const std::vector<std::vector<std::size_t>> rest =
-      GroupLinesWritingLast(all.subspan(split), split, lastMost, kindOf(last), second);
-  for (const std::string_view line : second) together.push_back(line);
-  ASSERT_EQ(others.size(), lastMost.size());
-  EXPECT_TRUE(others[last].empty());
-  const std::size_t lastEnd = together.size();
-  EXPECT_GT(lastEnd, 100u);
-  for (std::size_t k = 0; k < last; ++k) {
-    others[k].insert(others[k].end(), rest[k].begin(), rest[k].end());
-    EXPECT_EQ(others[k], GroupLinesByOwner(planets, lastMost)[k]) << lastMost[k];
-    AppendOwnerBlock(together, planets, others[k], lastMost[k], kindOf(k));
-  }
-  together.Rotate(1, lastEnd);
-  EXPECT_EQ(together.ToLines(), expectedAll);
 }
 
 }  // namespace

@@ -43,42 +43,39 @@ void CallIfSet(const Call& call) {
   if (call) call();
 }
 
-// The planet lines one round of GroupWritingUninhabited takes, split over its threads: few
-// enough that the lines the pieces hold before they join the report stay small beside it.
-constexpr std::size_t kLinesPerRound = std::size_t{1} << 17;
+// The planets each thread takes in one round of WriteUninhabited: few enough that the lines
+// the pieces hold before they join the report stay small beside it.
+constexpr std::size_t kLinesPerPiece = 4096;
+// More than the bytes of a Brief line of a planet the generator makes (about 50): the room a
+// piece's list is given once, so that it never grows on the way.
+constexpr std::size_t kRoomPerBriefLine = 96;
 
-// GroupLinesWritingLast of the planet list with the uninhabited planets last, round after
-// round of kLinesPerRound lines, each round split over the threads: piece 0 writes its lines
-// of the uninhabited planets straight into the report, each other piece into a list of its
-// own, which joins the report in piece order once the round's pieces are done. The groups of
-// the pieces are joined in order.
-std::vector<std::vector<std::size_t>> GroupWritingUninhabited(
-    const TextLines& planets, std::span<const std::string_view> owners, WorkerPool& pool,
-    const std::atomic<bool>* cancel, PackedLines& report) {
-  const unsigned threads = pool.threads();
-  const std::span<const std::string> all(planets);
-  std::vector<std::vector<std::size_t>> groups(owners.size());
-  std::vector<std::vector<std::vector<std::size_t>>> found(PieceCount(kLinesPerRound, threads));
-  std::vector<PackedLines> later(found.size());
-  for (std::size_t start = 0; start < all.size() && !Cancelled(cancel); start += kLinesPerRound) {
-    const std::size_t count = std::min(kLinesPerRound, all.size() - start);
-    const std::size_t pieces = PieceCount(count, threads);
-    ForEachPiece(pool, count, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-      found[piece] =
-          GroupLinesWritingLast(all.subspan(start + begin, end - begin), start + begin, owners,
-                                PlanetLineKind::Brief, piece == 0 ? report : later[piece], cancel);
+// The lines of the uninhabited planets' block after its head, appended to the report, round
+// after round of a piece of kLinesPerPiece planets for each thread: piece 0 writes its lines
+// straight into the report, each other piece into a list of its own, which joins the report
+// in piece order once the round's pieces are done.
+void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const std::atomic<bool>* cancel,
+                      PackedLines& report) {
+  const std::size_t pieces = pool.threads();
+  const std::size_t round = pieces * kLinesPerPiece;
+  std::vector<PackedLines> later(pieces);
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    later[piece].reserve(kLinesPerPiece, kLinesPerPiece * kRoomPerBriefLine);
+  }
+  for (std::size_t start = 0; start < planets.size() && !Cancelled(cancel); start += round) {
+    const std::size_t end = std::min(planets.size(), start + round);
+    const std::size_t count = (end - start + kLinesPerPiece - 1) / kLinesPerPiece;
+    pool.Run(count, [&](std::size_t piece) {
+      const std::size_t begin = start + piece * kLinesPerPiece;
+      AppendOwnedLines(piece == 0 ? report : later[piece], planets, begin,
+                       std::min(end, begin + kLinesPerPiece), PlanetList::kUninhabitedPlanet,
+                       PlanetLineKind::Brief, cancel);
     });
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-      if (piece > 0) {
-        for (const std::string_view line : later[piece]) report.push_back(line);
-        later[piece].clear();
-      }
-      for (std::size_t k = 0; k < owners.size(); ++k) {
-        groups[k].insert(groups[k].end(), found[piece][k].begin(), found[piece][k].end());
-      }
+    for (std::size_t piece = 1; piece < count; ++piece) {
+      report.Append(later[piece]);
+      later[piece].clear();
     }
   }
-  return groups;
 }
 
 }  // namespace
@@ -162,37 +159,30 @@ bool WritePlayerLines(const Settings& s, const ReportSteps& steps, TextLines& pl
   return true;
 }
 
-// The owner blocks. One pass over the planet list, split over the threads, groups the races'
-// lines and writes the lines of the uninhabited planets (nearly all of them at large sizes,
-// so that their lines are read once); the races' blocks, written from their groups, are then
-// put before that block. Leaves the blocks incomplete when the assembly is stopped.
+// The owner blocks: the races' blocks from the positions of their planets, then the block of
+// the uninhabited planets (nearly all of them at large sizes), its lines written on the
+// threads. Leaves the blocks incomplete when the assembly is stopped.
 void WriteOwnerBlocks(const GeneratedMap& map, const ReportSteps& steps, PackedLines& report) {
   const auto stop = [&] { return Cancelled(steps.cancel); };
-  std::vector<std::string> names;
-  for (int race = 1; race <= kRaces; ++race) names.push_back(RaceName(race));
-  names.emplace_back(kUninhabited);
-  const std::vector<std::string_view> owners(names.begin(), names.end());
-  const std::size_t blocks = report.size();
-  AppendOwnerHead(report, kUninhabited, PlanetLineKind::Brief);
-  const std::size_t uninhabitedLines = report.size();
-  std::optional<WorkerPool> ownPool;
-  WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
-  const std::vector<std::vector<std::size_t>> groups =
-      GroupWritingUninhabited(map.planets, owners, pool, steps.cancel, report);
-  if (stop()) return;
-  // No uninhabited planet, no block: the head goes again.
-  if (report.size() == uninhabitedLines) report.Truncate(blocks);
-  const std::size_t raceBlocks = report.size();
-  for (int race = 0; race < kRaces; ++race) {
+  const std::array<std::vector<std::size_t>, kRaces> races = PositionsOfRaces(map.planets);
+  for (int race = 1; race <= kRaces; ++race) {
     if (stop()) return;
     CallIfSet(steps.afterSelection);
-    AppendOwnerBlock(report, map.planets, groups[race], owners[race], PlanetLineKind::Full,
-                     steps.cancel);
+    AppendOwnerBlock(report, map.planets, races[static_cast<std::size_t>(race - 1)], RaceName(race),
+                     PlanetLineKind::Full, steps.cancel);
     CallIfSet(steps.afterStep);
   }
   if (stop()) return;
-  report.Rotate(blocks, raceBlocks);
   CallIfSet(steps.afterSelection);
+  const std::size_t head = report.size();
+  AppendOwnerHead(report, kUninhabited, PlanetLineKind::Brief);
+  const std::size_t lines = report.size();
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
+  WriteUninhabited(map.planets, pool, steps.cancel, report);
+  if (stop()) return;
+  // No uninhabited planet, no block: the head goes again.
+  if (report.size() == lines) report.Truncate(head);
   CallIfSet(steps.afterStep);
 }
 
@@ -214,8 +204,7 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
 
   // Room for the whole report at once, so that it never moves while it grows: a planet's
   // line in its block is no longer than in the planet list, and the frame is short.
-  std::size_t bytes = kReportFrameBytes + s.NameGame.size();
-  for (const std::string& line : map.planets) bytes += line.size();
+  const std::size_t bytes = kReportFrameBytes + s.NameGame.size() + map.planets.bytes().size();
   report.reserve(map.planets.size() + kReportFrameLines, bytes);
 
   // The header.

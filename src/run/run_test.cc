@@ -133,16 +133,15 @@ TEST(RunTest, DefaultRunWritesTheWholeReport) {
                                         options, view.Callbacks());
   const RunLists& lists = outcome.lists;
 
-  // The planet list: 192 lines numbered 1 to 192 in list order, each still tagged.
+  // The planet list: 192 lines numbered 1 to 192 in list order, each with its owner.
   ASSERT_EQ(lists.planets.size(), 192u);
   for (std::size_t i = 0; i < lists.planets.size(); ++i) {
-    EXPECT_EQ(Word(lists.planets[i], 1), std::to_string(i + 1));
-    EXPECT_NE(lists.planets[i].find("<\\"), std::string::npos) << lists.planets[i];
+    EXPECT_EQ(Word(std::string(lists.planets.Line(i)), 1), std::to_string(i + 1));
+    EXPECT_EQ(lists.planets.Line(i).find("<\\"), std::string::npos) << lists.planets.Line(i);
   }
   // The races are interleaved, not left in generation order.
-  EXPECT_FALSE(lists.planets[0].ends_with("<\\Race001\\>") &&
-               lists.planets[1].ends_with("<\\Race001\\>") &&
-               lists.planets[2].ends_with("<\\Race001\\>"));
+  EXPECT_FALSE(lists.planets.Owner(0) == 1 && lists.planets.Owner(1) == 1 &&
+               lists.planets.Owner(2) == 1);
 
   // The file is the report list, each line followed by CR LF, the last one too.
   const std::string path = dir.Folder() + "Kesmor1.rep";
@@ -620,6 +619,7 @@ TEST(RunTest, StoredValuesMapAndReportGiveTheRunsBytes) {
 // The report as the plain steps assemble it, one owner after the other over the whole list.
 TextLines ReferenceReport(const Settings& s, const GeneratedMap& map) {
   TextLines report, players;
+  const TextLines tagged = map.planets.TaggedLines();
   WriteReportHeader(report, s.NameGame, 0, "", s.SizeMap,
                     static_cast<std::int32_t>(map.planets.size()), kRaces);
   PlayerFields player;
@@ -634,7 +634,7 @@ TextLines ReferenceReport(const Settings& s, const GeneratedMap& map) {
   WritePlayersStatus(report, players);
   for (int owner = 1; owner <= kRaces + 1; ++owner) {
     const std::string name = owner <= kRaces ? RaceName(owner) : std::string(kUninhabited);
-    SelectOwnerLines(&map.planets, &players, name);
+    SelectOwnerLines(&tagged, &players, name);
     WriteOwnerPlanets(report, players, name,
                       owner <= kRaces ? PlanetLineKind::Full : PlanetLineKind::Brief);
   }
@@ -771,11 +771,11 @@ TEST(SaveReportTest, CancelledSaveLeavesTheOlderFile) {
   const std::string path = dir.Path("Kesmor1.rep");
   WriteBytes(path, "older\r\n");
   std::atomic<bool> cancel{true};
-  EXPECT_FALSE(SaveReport(path, {"newer"}, RealFileSystem(), &cancel));
+  EXPECT_FALSE(SaveReport(path, TextLines{"newer"}, RealFileSystem(), &cancel));
   EXPECT_EQ(ReadBytes(path), "older\r\n");
   EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n");
   cancel = false;
-  EXPECT_TRUE(SaveReport(path, {"newer", ""}, RealFileSystem(), &cancel));
+  EXPECT_TRUE(SaveReport(path, TextLines{"newer", ""}, RealFileSystem(), &cancel));
   EXPECT_EQ(ReadBytes(path), "newer\r\n\r\n");
 }
 

@@ -71,7 +71,7 @@ struct RunOptions {
 // The run's three line lists.
 struct RunLists {
   PackedLines report;  // the report
-  TextLines planets;   // every planet line of the map with its owner tag, numbered
+  PlanetList planets;  // every planet of the map, its line and owner, numbered
   TextLines players;   // the player lines of the races, sorted
 };
 

@@ -1,12 +1,15 @@
 // An ordered list of text lines kept in one buffer: for the many short lines of a report,
 // their bytes and one offset each instead of a string object and a heap block per line.
+// A list holds at most 4 GiB of bytes.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,12 @@ class PackedLines {
   using size_type = std::size_t;
 
   PackedLines() = default;
+  PackedLines(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) push_back(line);
+  }
+  explicit PackedLines(const TextLines& lines) {
+    for (const std::string& line : lines) push_back(line);
+  }
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
@@ -81,21 +90,37 @@ class PackedLines {
     bytes_.reserve(bytes_.size() + bytes);
   }
 
+  // Throws std::length_error (the list as it was) when the bytes would pass 4 GiB.
   void push_back(std::string_view line) {
+    if (line.size() > kMaxBytes - bytes_.size()) throw std::length_error("line list past 4 GiB");
     bytes_.append(line);
-    ends_.push_back(bytes_.size());
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  }
+
+  // Appends every line of `other`, in order.
+  // Throws std::length_error (the list as it was) when the bytes would pass 4 GiB.
+  void Append(const PackedLines& other) {
+    if (other.bytes_.size() > kMaxBytes - bytes_.size()) {
+      throw std::length_error("line list past 4 GiB");
+    }
+    const auto shift = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.append(other.bytes_);
+    for (const std::uint32_t end : other.ends_) ends_.push_back(shift + end);
   }
 
   // Appends the line that build(text) appends to `text` (the buffer) when it returns true;
-  // when it returns false whatever it appended is taken back and no line is added.
+  // when it returns false whatever it appended is taken back and no line is added. Throws
+  // std::length_error (the list as it was) when the bytes would pass 4 GiB.
   template <typename Build>
   bool AppendBuilt(Build&& build) {
     const std::size_t start = bytes_.size();
-    if (!build(bytes_)) {
+    const bool built = build(bytes_);
+    if (!built || bytes_.size() > kMaxBytes) {
       bytes_.resize(start);
+      if (built) throw std::length_error("line list past 4 GiB");
       return false;
     }
-    ends_.push_back(bytes_.size());
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     return true;
   }
 
@@ -125,9 +150,9 @@ class PackedLines {
     const std::size_t forward = size() - middle;
     for (std::size_t i = first; i < size(); ++i) {
       if (i < first + forward) {
-        ends_[i] -= bm - b0;
+        ends_[i] -= static_cast<std::uint32_t>(bm - b0);
       } else {
-        ends_[i] += be - bm;
+        ends_[i] += static_cast<std::uint32_t>(be - bm);
       }
     }
   }
@@ -159,8 +184,9 @@ class PackedLines {
   }
 
  private:
+  static constexpr std::size_t kMaxBytes = 0xFFFFFFFF;
   std::string bytes_;
-  std::vector<std::uint64_t> ends_;  // where each line ends in bytes_
+  std::vector<std::uint32_t> ends_;  // where each line ends in bytes_
 };
 
 }  // namespace quarnel

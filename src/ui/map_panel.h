@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -97,9 +98,9 @@ struct MapWork {
       readReport = [](const std::string& path, FileSystem& files, std::stop_token stop) {
         return ReadReportFile(path, files, kMaxReportBytes, std::move(stop));
       };
-  std::function<Map(const TextLines& taggedLines, double size, double clusterSize,
+  std::function<Map(const PlanetList& planets, double size, double clusterSize,
                     const std::optional<PerRace>& unspaced, std::stop_token stop)>
-      mapFromRun = [](const TextLines& lines, double size, double clusterSize,
+      mapFromRun = [](const PlanetList& lines, double size, double clusterSize,
                       const std::optional<PerRace>& unspaced, std::stop_token stop) {
         return MapFromRun(lines, size, clusterSize, unspaced, std::move(stop));
       };
@@ -109,10 +110,10 @@ struct MapWork {
       };
 };
 
-// A run's map before it is made: its tagged planet lines (RunLists::planets), the map size and
+// A run's map before it is made: its planet list (RunLists::planets), the map size and
 // cluster size it was made with, and per race the placements that kept no spacing.
 struct RunMap {
-  std::shared_ptr<const TextLines> planets;
+  std::shared_ptr<const PlanetList> planets;
   double size = 0;
   double clusterSize = 0;
   std::optional<PerRace> unspaced;
@@ -240,6 +241,9 @@ class MapPanel : public QWidget {
   std::stop_source stop_;  // the newest request's
   std::unique_ptr<MapWorker> worker_;
   std::unique_ptr<MapWorker> saver_;
+  // Where the maps the window's thread lets go last are freed (LetGoAside).
+  std::shared_ptr<MapWorker> aside_;
+  std::thread::id home_;
   QString reportPath_, pendingReportPath_;
   EditMode* edit_;
 };

@@ -227,7 +227,7 @@ TEST(MapPanelTest, ShowsARunsMapWithItsClusterSize) {
   FakeDialogs dialogs;
   MapPanel panel(RealFileSystem(), nullptr, &dialogs);
 
-  const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
+  const auto lines = std::make_shared<const PlanetList>(run.outcome.lists.planets);
   struct {
     PerRace unspaced;
     const char* message;  // empty: none shown
@@ -266,7 +266,7 @@ TEST(MapPanelTest, ChoosingARaceMarksItInTheViewAndAClickOnAHomeChoosesItsRow) {
   FakeDialogs dialogs;
   MapPanel panel(RealFileSystem(), nullptr, &dialogs);
   panel.resize(700, 900);
-  const auto lines = std::make_shared<const TextLines>(run.outcome.lists.planets);
+  const auto lines = std::make_shared<const PlanetList>(run.outcome.lists.planets);
   panel.ShowRun(RunMap{lines, 300, 25, PerRace{}, {}});
   ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
   MapView& view = *panel.View();
@@ -529,7 +529,7 @@ TEST(MapPanelTest, ARunsMapIsInTheViewBeforeItsFigures) {
   MapPanel panel(RealFileSystem(), nullptr, &dialogs, gate.Work());
   QSignalSpy shown(&panel, &MapPanel::MapShown);
   QSignalSpy done(&panel, &MapPanel::RequestDone);
-  panel.ShowRun(RunMap{std::make_shared<const TextLines>(run.outcome.lists.planets), 300, 25,
+  panel.ShowRun(RunMap{std::make_shared<const PlanetList>(run.outcome.lists.planets), 300, 25,
                        PerRace{}, {}});
   ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
   ASSERT_NE(panel.View()->CurrentMap(), nullptr);
