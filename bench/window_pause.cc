@@ -82,6 +82,17 @@ struct SlowEvent {
 // itself, with its processor time.
 struct Longest {
   std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0;
+  // What the window's thread handled in the longest gap: each event it was handed by the
+  // loop, with its time (the events it sent on included).
+  std::vector<std::string> inGap;
+};
+
+// An event as the loop handed it over: who got it, of which type, in how long.
+struct Handled {
+  const char* receiver;
+  QString name;
+  int type;
+  std::int64_t ns;
 };
 
 // The application, timing every event it delivers on the window's thread, and the turns of
@@ -115,6 +126,9 @@ class TimedApplication : public QApplication {
       frames_.back().children += total;
       frames_.back().childrenCpu += totalCpu;
       frames_.back().asleep += frame.asleep;
+    } else if (into_ != nullptr && total > 100000) {
+      sinceTick_.push_back({receiver->metaObject()->className(), receiver->objectName(),
+                            static_cast<int>(event->type()), total});
     }
     if (into_ != nullptr && self > into_->eventNs) {
       into_->eventNs = self;
@@ -143,6 +157,7 @@ class TimedApplication : public QApplication {
     into_ = into;
     phase = std::move(name);
     lastTick_ = clock_.nsecsElapsed();
+    sinceTick_.clear();
   }
 
   std::int64_t slowNs = 8000000;
@@ -155,7 +170,17 @@ class TimedApplication : public QApplication {
   };
   void Tick() {
     const std::int64_t now = clock_.nsecsElapsed();
-    if (into_ != nullptr) into_->gapNs = std::max(into_->gapNs, now - lastTick_);
+    if (into_ != nullptr && now - lastTick_ > into_->gapNs) {
+      into_->gapNs = now - lastTick_;
+      into_->inGap.clear();
+      for (const Handled& h : sinceTick_) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%.1f ms %s %s (event type %d)", h.ns / 1e6, h.receiver,
+                      h.name.toStdString().c_str(), h.type);
+        into_->inGap.push_back(text);
+      }
+    }
+    sinceTick_.clear();
     lastTick_ = now;
   }
 
@@ -164,6 +189,7 @@ class TimedApplication : public QApplication {
   Longest* into_ = nullptr;
   std::int64_t lastTick_ = 0, blockedAt_ = -1;
   std::vector<Frame> frames_;
+  std::vector<Handled> sinceTick_;  // the events of more than 0.1 ms since the last tick
 };
 
 // Wall seconds of one quarnel-cli run (negative when it failed).
@@ -179,7 +205,8 @@ double TimeCli(const std::string& cli, int trash, std::uint64_t seed, const std:
 }
 
 struct Press {
-  double boxS = -1, cliS = -1, inViewS = -1, figuresS = -1;
+  // savedS: the gauge at 100 (the report saved), as the window's thread learns it.
+  double boxS = -1, savedS = -1, cliS = -1, inViewS = -1, figuresS = -1;
   Longest run, map;
 };
 
@@ -191,7 +218,7 @@ Press MeasurePress(TimedApplication& app, quarnel::TForm1& form,
   form.findChild<quarnel::SeedPanel*>()->SeedField()->setText(QString::number(seed));
   QEventLoop loop;
   QElapsedTimer clock;
-  qint64 boxAt = -1, inViewAt = -1, doneAt = -1;
+  qint64 boxAt = -1, savedAt = -1, inViewAt = -1, doneAt = -1;
   // Once the box was shown and the figures are in: the picture is given time to be drawn.
   const auto quitWhenDrawn = [&] {
     if (boxAt >= 0 && doneAt >= 0) QTimer::singleShot(300, &loop, &QEventLoop::quit);
@@ -207,6 +234,10 @@ Press MeasurePress(TimedApplication& app, quarnel::TForm1& form,
     }
     box->accept();
   });
+  const QMetaObject::Connection saved =
+      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, &app, [&](int value) {
+        if (value == 100 && savedAt < 0) savedAt = clock.nsecsElapsed();
+      });
   const QMetaObject::Connection shown = QObject::connect(
       form.MapSide(), &quarnel::MapPanel::MapShown, &app, [&] { inViewAt = clock.nsecsElapsed(); });
   const QMetaObject::Connection done =
@@ -220,10 +251,12 @@ Press MeasurePress(TimedApplication& app, quarnel::TForm1& form,
   clock.start();
   QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
   loop.exec();
+  QObject::disconnect(saved);
   QObject::disconnect(shown);
   QObject::disconnect(done);
   app.Into(nullptr, "between");
   press.boxS = boxAt / 1e9;
+  press.savedS = savedAt / 1e9;
   // Before the box (negative) when the map came first, as small maps do.
   press.inViewS = inViewAt < 0 ? -1 : (inViewAt - boxAt) / 1e9;
   press.figuresS = (doneAt - boxAt) / 1e9;
@@ -246,17 +279,19 @@ std::string Spread(const std::vector<double>& values, double scale, int digits) 
 }
 
 void PrintPresses(const std::vector<Press>& presses) {
-  std::printf("%5s %7s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s\n", "press", "box s", "cli s",
-              "box/cli", "map s", "figures s", "run gap", "run event", "(cpu)", "map gap",
-              "map event", "(cpu)");
-  std::vector<double> box, cli, ratio, inView, figures, gaps[2], events[2], cpus[2];
+  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s\n", "press", "box s",
+              "saved s", "cli s", "box/cli", "map s", "figures s", "run gap", "run event", "(cpu)",
+              "map gap", "map event", "(cpu)");
+  std::vector<double> box, afterSave, cli, ratio, inView, figures, gaps[2], events[2], cpus[2];
   for (std::size_t i = 0; i < presses.size(); ++i) {
     const Press& p = presses[i];
-    std::printf("%5zu %7.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f\n",
-                i + 1, p.boxS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS, p.run.gapNs / 1e6,
+    std::printf("%5zu %7.2f %8.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f\n",
+                i + 1, p.boxS, p.savedS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS,
+                p.run.gapNs / 1e6,
                 p.run.eventNs / 1e6, p.run.eventCpuNs / 1e6, p.map.gapNs / 1e6,
                 p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6);
     box.push_back(p.boxS);
+    afterSave.push_back(p.boxS - p.savedS);
     cli.push_back(p.cliS);
     if (p.cliS > 0) ratio.push_back(p.boxS / p.cliS);
     inView.push_back(p.inViewS);
@@ -268,10 +303,23 @@ void PrintPresses(const std::vector<Press>& presses) {
       cpus[phase++].push_back(longest->eventCpuNs);
     }
   }
+  for (const bool map : {false, true}) {
+    const auto worst = std::max_element(presses.begin(), presses.end(), [map](auto& a, auto& b) {
+      return (map ? a.map : a.run).gapNs < (map ? b.map : b.run).gapNs;
+    });
+    const Longest& longest = map ? worst->map : worst->run;
+    std::printf("the longest gap %s (press %zu, %.1f ms) held:%s\n",
+                map ? "after the box" : "during the run",
+                static_cast<std::size_t>(worst - presses.begin()) + 1, longest.gapNs / 1e6,
+                longest.inGap.empty() ? " no event over 0.1 ms" : "");
+    for (const std::string& line : longest.inGap) std::printf("    %s\n", line.c_str());
+  }
   std::printf("\nmedian (range) of %zu presses:\n", presses.size());
   std::printf("  press to box %s s; quarnel-cli generate at the same values %s s; "
               "window / cli, press by press, %s\n",
               Spread(box, 1, 2).c_str(), Spread(cli, 1, 2).c_str(), Spread(ratio, 1, 2).c_str());
+  std::printf("  from the report saved (the gauge at 100) to the box %s ms\n",
+              Spread(afterSave, 1e3, 1).c_str());
   std::printf("  after the box: map in view %s s, its figures %s s\n", Spread(inView, 1, 2).c_str(),
               Spread(figures, 1, 2).c_str());
   std::printf("  longest gap between two turns of the event loop: during the run %s ms, "
@@ -292,8 +340,26 @@ void PrintSlowEvents(const TimedApplication& app) {
   }
 }
 
-// Closing at moments of a run: after some time, or when the gauge reaches a value.
-void MeasureCloses(TimedApplication& app, const Folder& folder, int trash) {
+// Notes when the window it watches is hidden.
+class HideWatch : public QObject {
+ public:
+  explicit HideWatch(QElapsedTimer& clock) : clock_(clock) {}
+  qint64 hiddenAt = -1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && hiddenAt < 0) hiddenAt = clock_.nsecsElapsed();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QElapsedTimer& clock_;
+};
+
+// Closing at moments of a run: after some time, or when the gauge reaches a value. The
+// window leaves the screen first; the close returns once the run has stopped and the
+// window's state is saved.
+void MeasureCloses(const Folder& folder, int trash) {
   const struct {
     const char* when;
     int afterMs, atGauge;
@@ -302,38 +368,44 @@ void MeasureCloses(TimedApplication& app, const Folder& folder, int trash) {
                  {"gauge 26 (shuffled)", -1, 26},
                  {"gauge 54 (players)", -1, 54},
                  {"gauge 80 (blocks done)", -1, 80}};
-  qint64 slowest = 0;
+  qint64 slowestHidden = 0, slowestReturned = 0;
   std::printf("\n");
   for (const auto& moment : moments) {
     std::filesystem::remove(folder.path / "Kesmor1.rep");
     quarnel::TForm1 form(folder.Slash());
     form.show();
     form.Form().SpinEdit(7)->setValue(trash);
-    qint64 closeNs = -1;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    HideWatch watch(clock);
+    form.installEventFilter(&watch);
+    qint64 returnedAt = -1;
     const auto closeNow = [&] {
-      if (closeNs >= 0) return;
-      QElapsedTimer timer;
-      timer.start();
+      if (clock.isValid()) return;
+      clock.start();
       form.close();
-      closeNs = timer.nsecsElapsed();
-      QTimer::singleShot(0, &app, &QApplication::quit);
+      returnedAt = clock.nsecsElapsed();
+      QTimer::singleShot(0, &loop, &QEventLoop::quit);
     };
     if (moment.atGauge > 0) {
-      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, [&](int value) {
+      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, &loop, [&](int value) {
         if (value == moment.atGauge) closeNow();
       });
     } else {
-      QTimer::singleShot(moment.afterMs, closeNow);
+      QTimer::singleShot(moment.afterMs, &loop, closeNow);
     }
-    QObject::connect(&form, &quarnel::TForm1::RunEnded, &app, &QApplication::quit);
-    QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
-    app.exec();
+    QObject::connect(&form, &quarnel::TForm1::RunEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] { form.Form().Button2()->click(); });
+    loop.exec();
     const bool written = std::filesystem::exists(folder.path / "Kesmor1.rep");
-    std::printf("closed at %-24s: close took %.1f ms, report %s\n", moment.when, closeNs / 1e6,
+    std::printf("closed at %-24s: hidden after %.1f ms, close returned after %.1f ms, report %s\n",
+                moment.when, watch.hiddenAt / 1e6, returnedAt / 1e6,
                 written ? "WRITTEN" : "not written");
-    slowest = std::max(slowest, closeNs);
+    slowestHidden = std::max(slowestHidden, watch.hiddenAt);
+    slowestReturned = std::max(slowestReturned, returnedAt);
   }
-  std::printf("slowest close: %.1f ms\n", slowest / 1e6);
+  std::printf("slowest close: hidden after %.1f ms, returned after %.1f ms\n", slowestHidden / 1e6,
+              slowestReturned / 1e6);
 }
 
 }  // namespace
@@ -378,6 +450,6 @@ int main(int argc, char** argv) {
   }
   if (!presses.empty()) PrintPresses(presses);
   PrintSlowEvents(app);
-  MeasureCloses(app, folder, trash);
+  MeasureCloses(folder, trash);
   return 0;
 }

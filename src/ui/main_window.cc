@@ -258,8 +258,11 @@ bool TForm1::FormCloseQuery() { return true; }
 void TForm1::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery() && mapPanel_->Editing()->ConfirmDiscard()) {
     closed_ = true;
-    DropRun();
     state_.SetBytes(kGeometryKey, saveGeometry());
+    // Gone from the screen first: the run's end and the state's file (synced to a busy disk,
+    // that can take a second) follow.
+    hide();
+    DropRun();
     state_.SetText(kFolderKey, panelDialogs_->Folder());
     state_.Save();
     event->accept();
@@ -347,7 +350,11 @@ void TForm1::ChooseTry(int k, std::uint64_t seed) {
 
 void TForm1::StartRun(RunFields fields, RunController::RunJob job, bool mirror, RunPaths paths,
                       int writtenTry) {
-  pending_ = LastPress{fields, {}, paths, mirror, writtenTry, {}};
+  pending_ = LastPress{};
+  pending_.fields = fields;
+  pending_.paths = paths;
+  pending_.mirror = mirror;
+  pending_.writtenTry = writtenTry;
   if (!runs_->Start(std::move(fields), std::move(job), std::move(lists_))) return;
   lists_.reset();
   runStart_ = std::chrono::steady_clock::now();
