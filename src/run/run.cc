@@ -54,8 +54,12 @@ constexpr std::size_t kRoomPerBriefLine = 96;
 // after round of a piece of kLinesPerPiece planets for each thread: piece 0 writes its lines
 // straight into the report, each other piece into a list of its own, which joins the report
 // in piece order once the round's pieces are done.
-void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const std::atomic<bool>* cancel,
-                      PackedLines& report) {
+// After each round the lines up to the report's end are told final (steps.linesFinal); the
+// block's head, which begins at `head`, only once a line follows it.
+void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const ReportSteps& steps,
+                      std::size_t head, PackedLines& report) {
+  const std::atomic<bool>* cancel = steps.cancel;
+  const std::size_t headEnd = report.size();
   const std::size_t pieces = pool.threads();
   const std::size_t round = pieces * kLinesPerPiece;
   std::vector<PackedLines> later(pieces);
@@ -74,6 +78,9 @@ void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const std::at
     for (std::size_t piece = 1; piece < count; ++piece) {
       report.Append(later[piece]);
       later[piece].clear();
+    }
+    if (steps.linesFinal && !Cancelled(cancel)) {
+      steps.linesFinal(report, report.size() > headEnd ? report.size() : head);
     }
   }
 }
@@ -170,6 +177,7 @@ void WriteOwnerBlocks(const GeneratedMap& map, const ReportSteps& steps, PackedL
     CallIfSet(steps.afterSelection);
     AppendOwnerBlock(report, map.planets, races[static_cast<std::size_t>(race - 1)], RaceName(race),
                      PlanetLineKind::Full, steps.cancel);
+    if (steps.linesFinal && !stop()) steps.linesFinal(report, report.size());
     CallIfSet(steps.afterStep);
   }
   if (stop()) return;
@@ -179,10 +187,11 @@ void WriteOwnerBlocks(const GeneratedMap& map, const ReportSteps& steps, PackedL
   const std::size_t lines = report.size();
   std::optional<WorkerPool> ownPool;
   WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
-  WriteUninhabited(map.planets, pool, steps.cancel, report);
+  WriteUninhabited(map.planets, pool, steps, head, report);
   if (stop()) return;
   // No uninhabited planet, no block: the head goes again.
   if (report.size() == lines) report.Truncate(head);
+  if (steps.linesFinal) steps.linesFinal(report, report.size());
   CallIfSet(steps.afterStep);
 }
 
@@ -220,6 +229,7 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
   SortLinesInTextOrder(players);
   WritePlayersStatus(lines, players);
   pack();
+  if (steps.linesFinal) steps.linesFinal(report, report.size());
   CallIfSet(steps.afterStep);
 
   WriteOwnerBlocks(map, steps, report);
