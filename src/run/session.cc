@@ -68,7 +68,7 @@ Settings SettingsForRun(const RunRequest& request, FileSystem& files) {
 }
 
 // At most this many bytes of the report wait for the writer at one time.
-constexpr std::size_t kQueuedReportBytes = std::size_t{8} << 20;
+constexpr std::size_t kQueuedReportBytes = std::size_t{2} << 20;
 
 // The report's final lines written into a file's sink, each followed by CR LF, on a thread
 // of their own while the rest of the report is still being assembled. The sink is used by
