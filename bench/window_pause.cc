@@ -1,28 +1,53 @@
 // The window during runs at the planet limit, headless: the longest pause of its event loop
-// between two turns while a run goes on and its map is made and shown in the map panel, and
-// how long closing the window takes at moments of a run (the run is dropped, the close
-// returns when its worker has stopped).
+// while a run goes on and while its map is made and drawn, the press of the button to the
+// confirmation box beside `quarnel-cli generate` at the same values, the map in view after
+// the box, and how long closing the window takes at moments of a run.
 //
-//   quarnel_window_pause [--trash N]    (default: the planet limit, 83322 Trash per race)
+//   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS]
+//
+// --trash: Trash planets per race (default 83322, the planet limit); --runs: presses measured
+// (default 5, all in one window, each with its own seed, so that every press after the first
+// replaces a map of the same size); --cli: the quarnel-cli run after each press at the same
+// values and seed (default: the one beside this program's folder); --slow: the events on the
+// window's thread that took longer than this are listed (default 8 ms).
+//
+// The event loop is measured as the window lives it: it sleeps when it has nothing to do, and
+// a timer of 1 ms wakes it, so a pause is the gap between two turns (two of those wake-ups)
+// with the loop's own work and the machine's scheduling in it. Beside that, every event the
+// window's thread handles is timed, in wall and in processor time of that thread (its own
+// time, without the events it sent on): the longest tells the window's own work from a
+// processor taken away by the machine.
 
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ui/main_window.h"
 #include "ui/map_panel.h"
+#include "ui/seed_panel.h"
 
 namespace {
+
+constexpr std::uint64_t kFirstSeed = 20240611;
 
 // A fresh folder for the program's files, removed at the end.
 struct Folder {
@@ -36,9 +61,351 @@ struct Folder {
   std::filesystem::path path;
 };
 
-// Closes every message box as soon as it is shown.
-void CloseBoxes() {
-  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+std::int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One event on the window's thread that took long: its receiver, its type and the time it
+// took itself (the events it sent on and the sleeps of a nested loop left out), in wall and
+// processor time of the thread.
+struct SlowEvent {
+  std::string receiver;
+  int type = 0;
+  std::int64_t selfNs = 0, selfCpuNs = 0;
+  std::string phase;
+};
+
+// The longest of a phase (until the box; from the box until the map and its figures are
+// drawn): the gap between two turns of the event loop, and the event that took the longest
+// itself, with its processor time.
+struct Longest {
+  std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0;
+  // What the window's thread handled in the longest gap: each event it was handed by the
+  // loop, with its time (the events it sent on included).
+  std::vector<std::string> inGap;
+};
+
+// An event as the loop handed it over: who got it, of which type, in how long.
+struct Handled {
+  const char* receiver;
+  QString name;
+  int type;
+  std::int64_t ns;
+};
+
+// The application, timing every event it delivers on the window's thread, and the turns of
+// its event loop: the wake-ups of a 1 ms timer.
+class TimedApplication : public QApplication {
+ public:
+  TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    clock_.start();
+    // Until the next event the loop sleeps (also inside an event, in a modal box's loop).
+    QObject::connect(QAbstractEventDispatcher::instance(),
+                     &QAbstractEventDispatcher::aboutToBlock,
+                     [this] { blockedAt_ = clock_.nsecsElapsed(); });
+    tick_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+    tick_.start(1);
+  }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    const std::int64_t now = clock_.nsecsElapsed();
+    if (blockedAt_ >= 0 && !frames_.empty()) frames_.back().asleep += now - blockedAt_;
+    blockedAt_ = -1;
+    frames_.push_back({now, ThreadCpuNs(), 0, 0, 0});
+    const bool done = QApplication::notify(receiver, event);
+    const Frame frame = frames_.back();
+    frames_.pop_back();
+    const std::int64_t total = clock_.nsecsElapsed() - frame.start - frame.asleep;
+    const std::int64_t totalCpu = ThreadCpuNs() - frame.cpu;
+    const std::int64_t self = total - frame.children, selfCpu = totalCpu - frame.childrenCpu;
+    if (!frames_.empty()) {
+      frames_.back().children += total;
+      frames_.back().childrenCpu += totalCpu;
+      frames_.back().asleep += frame.asleep;
+    } else if (into_ != nullptr && total > 100000) {
+      sinceTick_.push_back({receiver->metaObject()->className(), receiver->objectName(),
+                            static_cast<int>(event->type()), total});
+    }
+    if (into_ != nullptr && self > into_->eventNs) {
+      into_->eventNs = self;
+      into_->eventCpuNs = selfCpu;
+    }
+    if (self > slowNs && slow.size() < 200) {
+      std::string name = receiver->metaObject()->className();
+      // A widget without a name by the nearest named widget it stands in.
+      const QObject* named = receiver;
+      while (named != nullptr && named->objectName().startsWith(QLatin1String("qt_"))) {
+        named = named->parent();
+      }
+      if (named != nullptr && named != receiver) {
+        name.append(" in ").append(named->metaObject()->className());
+      }
+      if (named != nullptr && !named->objectName().isEmpty()) {
+        name.append(1, ' ').append(named->objectName().toStdString());
+      }
+      slow.push_back({std::move(name), static_cast<int>(event->type()), self, selfCpu, phase});
+    }
+    return done;
+  }
+
+  // Starts a phase named `name`: its figures from now on go to `into` (nullptr: nowhere).
+  void Into(Longest* into, std::string name) {
+    into_ = into;
+    phase = std::move(name);
+    lastTick_ = clock_.nsecsElapsed();
+    sinceTick_.clear();
+  }
+
+  std::int64_t slowNs = 8000000;
+  std::string phase = "start";
+  std::vector<SlowEvent> slow;
+
+ private:
+  struct Frame {
+    std::int64_t start, cpu, children, childrenCpu, asleep;
+  };
+  void Tick() {
+    const std::int64_t now = clock_.nsecsElapsed();
+    if (into_ != nullptr && now - lastTick_ > into_->gapNs) {
+      into_->gapNs = now - lastTick_;
+      into_->inGap.clear();
+      for (const Handled& h : sinceTick_) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%.1f ms %s %s (event type %d)", h.ns / 1e6, h.receiver,
+                      h.name.toStdString().c_str(), h.type);
+        into_->inGap.push_back(text);
+      }
+    }
+    sinceTick_.clear();
+    lastTick_ = now;
+  }
+
+  QElapsedTimer clock_;
+  QTimer tick_;
+  Longest* into_ = nullptr;
+  std::int64_t lastTick_ = 0, blockedAt_ = -1;
+  std::vector<Frame> frames_;
+  std::vector<Handled> sinceTick_;  // the events of more than 0.1 ms since the last tick
+};
+
+// Wall seconds of one quarnel-cli run (negative when it failed).
+double TimeCli(const std::string& cli, int trash, std::uint64_t seed, const std::string& out) {
+  const std::string command = "'" + cli + "' generate --trash " + std::to_string(trash) +
+                              " --seed " + std::to_string(seed) + " --out '" + out +
+                              "' >/dev/null 2>&1";
+  QElapsedTimer timer;
+  timer.start();
+  const int status = std::system(command.c_str());
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  return (status == 0) ? seconds : -1;
+}
+
+struct Press {
+  // savedS: the gauge at 100 (the report saved), as the window's thread learns it.
+  double boxS = -1, savedS = -1, cliS = -1, inViewS = -1, figuresS = -1;
+  Longest run, map;
+};
+
+// One press of the button in form, with `seed` typed: until the box, then until the map and
+// its figures are shown and the picture drawn.
+Press MeasurePress(TimedApplication& app, quarnel::TForm1& form,
+                   std::uint64_t seed) {
+  Press press;
+  form.findChild<quarnel::SeedPanel*>()->SeedField()->setText(QString::number(seed));
+  QEventLoop loop;
+  QElapsedTimer clock;
+  qint64 boxAt = -1, savedAt = -1, inViewAt = -1, doneAt = -1;
+  // Once the box was shown and the figures are in: the picture is given time to be drawn.
+  const auto quitWhenDrawn = [&] {
+    if (boxAt >= 0 && doneAt >= 0) QTimer::singleShot(300, &loop, &QEventLoop::quit);
+  };
+  QTimer boxes;  // the box is closed as soon as it is shown
+  QObject::connect(&boxes, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    if (boxAt < 0) {
+      boxAt = clock.nsecsElapsed();
+      app.Into(&press.map, "map");
+      quitWhenDrawn();
+    }
+    box->accept();
+  });
+  const QMetaObject::Connection saved =
+      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, &app, [&](int value) {
+        if (value == 100 && savedAt < 0) savedAt = clock.nsecsElapsed();
+      });
+  const QMetaObject::Connection shown = QObject::connect(
+      form.MapSide(), &quarnel::MapPanel::MapShown, &app, [&] { inViewAt = clock.nsecsElapsed(); });
+  const QMetaObject::Connection done =
+      QObject::connect(form.MapSide(), &quarnel::MapPanel::RequestDone, &app, [&] {
+        if (doneAt >= 0) return;
+        doneAt = clock.nsecsElapsed();
+        quitWhenDrawn();
+      });
+  boxes.start(1);
+  app.Into(&press.run, "run");
+  clock.start();
+  QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
+  loop.exec();
+  QObject::disconnect(saved);
+  QObject::disconnect(shown);
+  QObject::disconnect(done);
+  app.Into(nullptr, "between");
+  press.boxS = boxAt / 1e9;
+  press.savedS = savedAt / 1e9;
+  // Before the box (negative) when the map came first, as small maps do.
+  press.inViewS = inViewAt < 0 ? -1 : (inViewAt - boxAt) / 1e9;
+  press.figuresS = (doneAt - boxAt) / 1e9;
+  return press;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// "median (lowest–highest)" of values, each times scale, with `digits` decimals.
+std::string Spread(const std::vector<double>& values, double scale, int digits) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", digits, Median(values) * scale, digits,
+                *low * scale, digits, *high * scale);
+  return text;
+}
+
+void PrintPresses(const std::vector<Press>& presses) {
+  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s\n", "press", "box s",
+              "saved s", "cli s", "box/cli", "map s", "figures s", "run gap", "run event", "(cpu)",
+              "map gap", "map event", "(cpu)");
+  std::vector<double> box, afterSave, cli, ratio, inView, figures, gaps[2], events[2], cpus[2];
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    const Press& p = presses[i];
+    std::printf("%5zu %7.2f %8.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f\n",
+                i + 1, p.boxS, p.savedS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS,
+                p.run.gapNs / 1e6,
+                p.run.eventNs / 1e6, p.run.eventCpuNs / 1e6, p.map.gapNs / 1e6,
+                p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6);
+    box.push_back(p.boxS);
+    afterSave.push_back(p.boxS - p.savedS);
+    cli.push_back(p.cliS);
+    if (p.cliS > 0) ratio.push_back(p.boxS / p.cliS);
+    inView.push_back(p.inViewS);
+    figures.push_back(p.figuresS);
+    int phase = 0;
+    for (const Longest* longest : {&p.run, &p.map}) {
+      gaps[phase].push_back(longest->gapNs);
+      events[phase].push_back(longest->eventNs);
+      cpus[phase++].push_back(longest->eventCpuNs);
+    }
+  }
+  for (const bool map : {false, true}) {
+    const auto worst = std::max_element(presses.begin(), presses.end(), [map](auto& a, auto& b) {
+      return (map ? a.map : a.run).gapNs < (map ? b.map : b.run).gapNs;
+    });
+    const Longest& longest = map ? worst->map : worst->run;
+    std::printf("the longest gap %s (press %zu, %.1f ms) held:%s\n",
+                map ? "after the box" : "during the run",
+                static_cast<std::size_t>(worst - presses.begin()) + 1, longest.gapNs / 1e6,
+                longest.inGap.empty() ? " no event over 0.1 ms" : "");
+    for (const std::string& line : longest.inGap) std::printf("    %s\n", line.c_str());
+  }
+  std::printf("\nmedian (range) of %zu presses:\n", presses.size());
+  std::printf("  press to box %s s; quarnel-cli generate at the same values %s s; "
+              "window / cli, press by press, %s\n",
+              Spread(box, 1, 2).c_str(), Spread(cli, 1, 2).c_str(), Spread(ratio, 1, 2).c_str());
+  std::printf("  from the report saved (the gauge at 100) to the box %s ms\n",
+              Spread(afterSave, 1e3, 1).c_str());
+  std::printf("  after the box: map in view %s s, its figures %s s\n", Spread(inView, 1, 2).c_str(),
+              Spread(figures, 1, 2).c_str());
+  std::printf("  longest gap between two turns of the event loop: during the run %s ms, "
+              "from the box to the map drawn %s ms\n",
+              Spread(gaps[0], 1e-6, 1).c_str(), Spread(gaps[1], 1e-6, 1).c_str());
+  std::printf("  longest event on the window's thread, wall (its processor time): during the "
+              "run %s ms (%s), after the box %s ms (%s)\n",
+              Spread(events[0], 1e-6, 1).c_str(), Spread(cpus[0], 1e-6, 1).c_str(),
+              Spread(events[1], 1e-6, 1).c_str(), Spread(cpus[1], 1e-6, 1).c_str());
+}
+
+void PrintSlowEvents(const TimedApplication& app) {
+  std::printf("\nevents on the window's thread over %.0f ms (their own time): %s\n",
+              app.slowNs / 1e6, app.slow.empty() ? "none" : "");
+  for (const SlowEvent& e : app.slow) {
+    std::printf("  %-8s %6.1f ms (processor %5.1f ms)  %s, event type %d\n", e.phase.c_str(),
+                e.selfNs / 1e6, e.selfCpuNs / 1e6, e.receiver.c_str(), e.type);
+  }
+}
+
+// Notes when the window it watches is hidden.
+class HideWatch : public QObject {
+ public:
+  explicit HideWatch(QElapsedTimer& clock) : clock_(clock) {}
+  qint64 hiddenAt = -1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && hiddenAt < 0) hiddenAt = clock_.nsecsElapsed();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QElapsedTimer& clock_;
+};
+
+// Closing at moments of a run: after some time, or when the gauge reaches a value. The
+// window leaves the screen first; the close returns once the run has stopped and the
+// window's state is saved.
+void MeasureCloses(const Folder& folder, int trash) {
+  const struct {
+    const char* when;
+    int afterMs, atGauge;
+  } moments[] = {{"0.2 s in", 200, -1},
+                 {"0.6 s in (clusters)", 600, -1},
+                 {"gauge 26 (shuffled)", -1, 26},
+                 {"gauge 54 (players)", -1, 54},
+                 {"gauge 80 (blocks done)", -1, 80}};
+  qint64 slowestHidden = 0, slowestReturned = 0;
+  std::printf("\n");
+  for (const auto& moment : moments) {
+    std::filesystem::remove(folder.path / "Kesmor1.rep");
+    quarnel::TForm1 form(folder.Slash());
+    form.show();
+    form.Form().SpinEdit(7)->setValue(trash);
+    QEventLoop loop;
+    QElapsedTimer clock;
+    HideWatch watch(clock);
+    form.installEventFilter(&watch);
+    qint64 returnedAt = -1;
+    const auto closeNow = [&] {
+      if (clock.isValid()) return;
+      clock.start();
+      form.close();
+      returnedAt = clock.nsecsElapsed();
+      QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    };
+    if (moment.atGauge > 0) {
+      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, &loop, [&](int value) {
+        if (value == moment.atGauge) closeNow();
+      });
+    } else {
+      QTimer::singleShot(moment.afterMs, &loop, closeNow);
+    }
+    QObject::connect(&form, &quarnel::TForm1::RunEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] { form.Form().Button2()->click(); });
+    loop.exec();
+    const bool written = std::filesystem::exists(folder.path / "Kesmor1.rep");
+    std::printf("closed at %-24s: hidden after %.1f ms, close returned after %.1f ms, report %s\n",
+                moment.when, watch.hiddenAt / 1e6, returnedAt / 1e6,
+                written ? "WRITTEN" : "not written");
+    slowestHidden = std::max(slowestHidden, watch.hiddenAt);
+    slowestReturned = std::max(slowestReturned, returnedAt);
+  }
+  std::printf("slowest close: hidden after %.1f ms, returned after %.1f ms\n", slowestHidden / 1e6,
+              slowestReturned / 1e6);
 }
 
 }  // namespace
@@ -49,113 +416,40 @@ int main(int argc, char** argv) {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
     if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
   });
-  QApplication app(argc, argv);
-  int trash = 83333 - 11;
+  TimedApplication app(argc, argv);
+  int trash = 83333 - 11, runs = 5;
+  std::string cli =
+      (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
+       "quarnel-cli")
+          .string();
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--trash") trash = std::atoi(argv[++i]);
+    const std::string option = argv[i];
+    if (option == "--trash") trash = std::atoi(argv[++i]);
+    if (option == "--runs") runs = std::max(0, std::atoi(argv[++i]));
+    if (option == "--cli") cli = argv[++i];
+    if (option == "--slow") app.slowNs = static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6);
   }
   const Folder folder;
+  // The window's own state (its size, the last report) in the folder, not the user's.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder.path / "config").string()));
+  std::printf("%d presses of %lld planets (Trash %d per race) in one window, each followed by "
+              "%s at the same values and seed\n\n",
+              runs, 12LL * (11 + trash), trash, cli.c_str());
 
-  // One whole run: every turn of the event loop measured by a timer of no interval.
+  std::vector<Press> presses;
   {
     quarnel::TForm1 form(folder.Slash());
     form.show();
     form.Form().SpinEdit(7)->setValue(trash);
-    QElapsedTimer clock, run;
-    qint64 last = 0, longest = 0, turns = 0, lineShownAt = -1, boxAt = -1;
-    // The longest pause before the confirmation box was shown and after it.
-    qint64 longestBeforeBox = 0, longestAfterBox = 0;
-    int longestAtGauge = -1;  // the gauge when the longest pause ended
-    QString line;
-    QTimer turn;
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      if (now - last > longest) {
-        longest = now - last;
-        longestAtGauge = form.Form().Gauge1()->value();
-      }
-      qint64& phase = boxAt < 0 ? longestBeforeBox : longestAfterBox;
-      phase = std::max(phase, now - last);
-      last = now;
-      if (boxAt < 0 && qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxAt = run.elapsed();
-      }
-      ++turns;
-      const auto* placed = form.findChild<QLabel*>("PlanetsPlaced");
-      if (lineShownAt < 0 && placed != nullptr && placed->isVisible()) {
-        lineShownAt = run.elapsed();
-        line = placed->text();
-      }
-      CloseBoxes();
-    });
-    // The run has ended when its box was closed; its map is then made off the window's
-    // thread and shown.
-    qint64 endedAt = -1, shownAt = -1, inViewAt = -1;
-    QObject::connect(form.MapSide(), &quarnel::MapPanel::MapShown,
-                     [&] { inViewAt = run.elapsed(); });
-    QObject::connect(&form, &quarnel::TForm1::RunEnded, [&] { endedAt = run.elapsed(); });
-    QObject::connect(form.MapSide(), &quarnel::MapPanel::RequestDone, [&] {
-      shownAt = run.elapsed();
-      QTimer::singleShot(100, &app, &QApplication::quit);  // and painted
-    });
-    clock.start();
-    run.start();
-    turn.start(0);
-    QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
-    app.exec();
-    std::printf(
-        "run of %lld planets: %.1f s, %lld turns of the event loop, longest pause %.1f ms "
-        "(ending at gauge %d)\n",
-        12LL * (11 + trash), run.elapsed() / 1000.0, turns, longest / 1e6, longestAtGauge);
-    std::printf("planets line first shown after %.1f s: %s\n", lineShownAt / 1000.0,
-                line.toStdString().c_str());
-    std::printf("press to box %.2f s; run ended after %.1f s, its map in view %.2f s after the "
-                "box, its figures shown %.2f s after the box\n",
-                boxAt / 1000.0, endedAt / 1000.0, (inViewAt - boxAt) / 1000.0,
-                (shownAt - boxAt) / 1000.0);
-    std::printf("longest pause before the box %.1f ms, from the box to the map painted %.1f ms\n",
-                longestBeforeBox / 1e6, longestAfterBox / 1e6);
-  }
-
-  // Closing at moments of a run: after some time, or when the gauge reaches a value.
-  const struct {
-    const char* when;
-    int afterMs, atGauge;
-  } moments[] = {{"0.2 s in", 200, -1},
-                 {"3 s in (clusters)", 3000, -1},
-                 {"gauge 26 (shuffled)", -1, 26},
-                 {"gauge 54 (players)", -1, 54},
-                 {"gauge 80 (blocks done)", -1, 80}};
-  qint64 slowest = 0;
-  for (const auto& moment : moments) {
-    std::filesystem::remove(folder.path / "Kesmor1.rep");
-    quarnel::TForm1 form(folder.Slash());
-    form.show();
-    form.Form().SpinEdit(7)->setValue(trash);
-    qint64 closeNs = -1;
-    const auto closeNow = [&] {
-      if (closeNs >= 0) return;
-      QElapsedTimer timer;
-      timer.start();
-      form.close();
-      closeNs = timer.nsecsElapsed();
-      QTimer::singleShot(0, &app, &QApplication::quit);
-    };
-    if (moment.atGauge > 0) {
-      QObject::connect(form.Form().Gauge1(), &QProgressBar::valueChanged, [&](int value) {
-        if (value == moment.atGauge) closeNow();
-      });
-    } else {
-      QTimer::singleShot(moment.afterMs, closeNow);
+    for (int i = 0; i < runs; ++i) {
+      Press press = MeasurePress(app, form, kFirstSeed + i);
+      press.cliS = TimeCli(cli, trash, kFirstSeed + i, (folder.path / "cli.rep").string());
+      presses.push_back(press);
     }
-    QObject::connect(&form, &quarnel::TForm1::RunEnded, &app, &QApplication::quit);
-    QTimer::singleShot(0, [&] { form.Form().Button2()->click(); });
-    app.exec();
-    const bool written = std::filesystem::exists(folder.path / "Kesmor1.rep");
-    std::printf("closed at %-24s: close took %.1f ms, report %s\n", moment.when, closeNs / 1e6,
-                written ? "WRITTEN" : "not written");
-    slowest = std::max(slowest, closeNs);
+    app.Into(nullptr, "closing");
   }
-  std::printf("slowest close: %.1f ms\n", slowest / 1e6);
+  if (!presses.empty()) PrintPresses(presses);
+  PrintSlowEvents(app);
+  MeasureCloses(folder, trash);
   return 0;
 }

@@ -213,8 +213,9 @@ void TallyPlanet(const Planet& p, const typename Compare::Value* d, const std::v
     if (compare.Holds(d[h])) CountWithin(figures.races[homes[h].race - 1], p, tie);
   }
   if (!compare.Holds(d[nearest])) return;
+  const long double share = 1.0L / ties;
   for (std::size_t h = 0; h < homes.size(); ++h) {
-    if (Compare::Equal(d[h], d[nearest])) AddCredit(credit[homes[h].race - 1], p, 1.0L / ties);
+    if (Compare::Equal(d[h], d[nearest])) AddCredit(credit[homes[h].race - 1], p, share);
   }
 }
 

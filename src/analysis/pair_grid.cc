@@ -169,21 +169,33 @@ Packing PackingOf(const Map& map) {
   return p;
 }
 
-// Sorts 64-bit keys whose lowest `bits` bits differ, eleven bits at a time from the lowest.
-void RadixSort(std::vector<std::uint64_t>& keys, int bits) {
-  constexpr int kDigitBits = 11;
-  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
-  std::vector<std::uint64_t> other(keys.size());
-  for (int shift = 0; shift < bits; shift += kDigitBits) {
-    std::vector<std::size_t> start(kDigits + 1, 0);
-    for (const std::uint64_t k : keys) ++start[((k >> shift) & (kDigits - 1)) + 1];
-    if (std::any_of(start.begin(), start.end(), [&](std::size_t n) { return n == keys.size(); })) {
-      continue;  // one digit for all
+// Sorts 64-bit keys below 2^bits without a second buffer: in place by their top digit (the
+// highest kTopBits of those bits, moving each key straight to the next free place of its
+// digit), then the keys of each digit on a few threads.
+void SortKeys(std::vector<std::uint64_t>& keys, int bits) {
+  constexpr int kTopBits = 11;
+  const int shift = std::max(bits - kTopBits, 0);
+  const std::size_t digits = std::size_t{1} << (bits - shift);
+  std::vector<std::size_t> start(digits + 1, 0);
+  for (const std::uint64_t k : keys) ++start[(k >> shift) + 1];
+  for (std::size_t d = 1; d <= digits; ++d) start[d] += start[d - 1];
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (std::size_t d = 0; d < digits; ++d) {
+    while (next[d] < start[d + 1]) {
+      std::uint64_t key = keys[next[d]];
+      for (std::size_t kd = key >> shift; kd != d; kd = key >> shift) {
+        std::swap(key, keys[next[kd]++]);
+      }
+      keys[next[d]++] = key;
     }
-    for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
-    for (const std::uint64_t k : keys) other[start[(k >> shift) & (kDigits - 1)]++] = k;
-    keys.swap(other);
   }
+  constexpr std::size_t kTasks = 64;
+  RunTasks(kTasks, [&](std::size_t t) {
+    for (std::size_t d = PieceStart(digits, kTasks, t); d < PieceStart(digits, kTasks, t + 1); ++d) {
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start[d]),
+                keys.begin() + static_cast<std::ptrdiff_t>(start[d + 1]));
+    }
+  });
 }
 
 // The number of cells among sorted keys (the bits above colShift tell a cell).
@@ -214,7 +226,7 @@ Grid PackedGrid(const Map& map, const Packing& p, const std::stop_token& stop) {
     }
   });
   ThrowIfStopped(stop);
-  RadixSort(keys, p.Bits());
+  SortKeys(keys, p.Bits());
   ThrowIfStopped(stop);
   Grid grid;
   grid.cells.reserve(CellCount(keys, colShift));
@@ -290,10 +302,6 @@ class GridSweep {
     std::size_t cursor = 0, end = 0;  // cells of the row; cursor moves along with the column
     bool present = false;
   };
-  struct Range {
-    std::size_t from, to;  // points
-  };
-
   std::size_t RowEnd(std::size_t begin) const {
     std::size_t end = begin;
     while (end < g_.cells.size() && g_.cells[end].row == g_.cells[begin].row) ++end;
@@ -313,7 +321,7 @@ class GridSweep {
   void SweepCell(std::size_t c, std::size_t rowEnd) {
     const Grid::Cell& cell = g_.cells[c];
     pairs_ += PairsAmong(cell.weight);
-    ranges_.clear();
+    near_.clear();
     for (std::size_t n = c + 1; n < rowEnd && g_.cells[n].col <= cell.col + kReach; ++n) {
       Take(cell, g_.cells[n], g_.cells[n].col == cell.col + 1);
     }
@@ -326,34 +334,31 @@ class GridSweep {
         Take(cell, g_.cells[n], dy == 1 && dc >= -1 && dc <= 1);
       }
     }
-    if (!ranges_.empty()) Measure(cell);
+    if (!near_.empty()) Measure(cell);
   }
 
-  // A cell that touches is counted whole; another one is measured.
+  // A cell that touches is counted whole; the points of another one are measured, gathered
+  // with those of the cell's other such cells so that each point of the cell is measured
+  // against all of them in one pass.
   void Take(const Grid::Cell& cell, const Grid::Cell& other, bool touches) {
     if (touches) {
       pairs_ += cell.weight * other.weight;
-    } else if (!ranges_.empty() && ranges_.back().to == other.begin) {
-      ranges_.back().to = other.end;  // the next cell's points follow on
     } else {
-      ranges_.push_back({other.begin, other.end});
+      near_.insert(near_.end(), g_.points.begin() + other.begin, g_.points.begin() + other.end);
     }
   }
 
   void Measure(const Grid::Cell& cell) {
     for (std::size_t i = cell.begin; i < cell.end; ++i) {
       const auto low = static_cast<std::uint32_t>(g_.points[i]);
-      std::int64_t near = 0;
-      for (const Range& r : ranges_) {
-        near += WeightCloserThanOne(g_.points.data() + r.from, r.to - r.from, low);
-      }
+      const std::int64_t near = WeightCloserThanOne(near_.data(), near_.size(), low);
       pairs_ += near * WeightOf(g_.points[i]);
     }
   }
 
   const Grid& g_;
   Span below_[kReach + 1];
-  std::vector<Range> ranges_;
+  std::vector<GridPoint> near_;  // the points of the cells to measure
   std::int64_t pairs_ = 0;
 };
 

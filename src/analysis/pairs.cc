@@ -9,10 +9,12 @@
 // the other coordinate.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/pair_grid.h"
 #include "analysis/written.h"
+#include "map/shares.h"
 
 namespace quarnel {
 namespace {
@@ -82,15 +84,27 @@ PairCounts CountFar(std::vector<FarEntry> entries) {
   return counts;
 }
 
+// The planets beyond the exact range, found in pieces of the map on a few threads.
+std::vector<FarEntry> FarEntriesOf(const Map& map) {
+  constexpr std::size_t kPlanetsPerPiece = 1 << 16;
+  const std::size_t n = map.planets.size(), pieces = PieceCountOf(n, kPlanetsPerPiece);
+  std::vector<std::vector<FarEntry>> found(pieces);
+  RunTasks(pieces, [&](std::size_t piece) {
+    for (std::size_t i = PieceStart(n, pieces, piece); i < PieceStart(n, pieces, piece + 1); ++i) {
+      const Planet& p = map.planets[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (!WrittenPointOf(p.x, p.y).exact) found[piece].push_back(FarEntryOf(p));
+    }
+  });
+  std::vector<FarEntry> far;
+  for (const auto& piece : found) far.insert(far.end(), piece.begin(), piece.end());
+  return far;
+}
+
 }  // namespace
 
 PairCounts CountPairs(const Map& map, std::stop_token stop) {
-  std::vector<FarEntry> far;
-  for (const Planet& p : map.planets) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-    if (!WrittenPointOf(p.x, p.y).exact) far.push_back(FarEntryOf(p));
-  }
-  PairCounts counts = CountFar(std::move(far));
+  PairCounts counts = CountFar(FarEntriesOf(map));
   const LatticePairs grid = CountLatticePairs(map, stop);
   counts.closer += grid.closer;
   counts.samePosition += grid.samePosition;

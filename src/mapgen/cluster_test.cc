@@ -1,5 +1,6 @@
 #include "mapgen/cluster.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -312,7 +313,7 @@ TEST(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
 // spacing tests scan the lines or use the index and the table of covered cells: crowded and
 // sparse clusters, the smallest and large cluster sizes, negative coordinates, centres
 // beyond 1001 periods (WrapCoord cannot bring them into the period) and not a number, every
-// mix of home and daughter worlds, negative counts.
+// mix of home and daughter worlds, negative counts; whole, and stopped by the cancel flag.
 TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   const double kNan = std::numeric_limits<double>::quiet_NaN();
   struct {
@@ -329,26 +330,43 @@ TEST(ClusterTest, IndexedAndScanningSpacingGiveTheSameCluster) {
   const std::uint64_t seeds = quarnel::testing::Scaled(5, 1);
   for (const auto& c : cases) {
     for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
-      PackedLines lists[2];
-      std::int32_t after[2];
-      RaceOutcome outcomes[2];
-      const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
-      for (int i = 0; i < 2; ++i) {
-        EngineRandom engine(seed);
-        ClusterOptions options;
-        options.search = searches[i];
-        options.outcome = &outcomes[i];
-        ASSERT_TRUE(GenerateCluster(engine, "Race007", 1, c.cx, c.cy, c.rc,
+      // Each seed whole, and stopped by the cancel flag after a few planets.
+      for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{6 + seed}}) {
+        PackedLines lists[2];
+        std::int32_t after[2];
+        RaceOutcome outcomes[2];
+        bool made[2];
+        const SpacingSearch searches[2] = {SpacingSearch::kIndexed, SpacingSearch::kScan};
+        for (int i = 0; i < 2; ++i) {
+          // The indexed search reads the engine's outputs in blocks, in either form.
+          EngineRandom engine(seed, seed % 2 == 0 ? Mt64::Refill::kAvx2 : Mt64::Refill::kPortable);
+          std::atomic<bool> cancel{false};
+          ClusterOptions options;
+          options.search = searches[i];
+          options.outcome = &outcomes[i];
+          options.cancel = &cancel;
+          options.afterPlanet = [&, i] {
+            if (lists[i].size() == stopAfter) cancel = true;
+          };
+          made[i] = GenerateCluster(engine, "Race007", 1, c.cx, c.cy, c.rc,
                                     {c.counts[0], c.counts[1], c.counts[2], c.counts[3],
                                      c.counts[4], c.counts[5], c.counts[6]},
-                                    &lists[i], options));
-        after[i] = RandomInt(engine, 0, 1000000000);  // the same number of draws was taken
+                                    &lists[i], options);
+          after[i] = RandomInt(engine, 0, 1000000000);  // the same number of draws was taken
+        }
+        const std::string label = "rc " + std::to_string(c.rc) + " centre " +
+                                  std::to_string(c.cx) + ", " + std::to_string(c.cy) + " seed " +
+                                  std::to_string(seed) + " stop " + std::to_string(stopAfter);
+        std::size_t planets = 0;
+        for (const std::int32_t count : c.counts) planets += std::max(count, 0);
+        EXPECT_EQ(made[0], stopAfter == 0 || stopAfter > planets) << label;
+        EXPECT_EQ(made[1], made[0]) << label;
+        ASSERT_EQ(lists[0], lists[1]) << label;
+        EXPECT_EQ(after[0], after[1]) << label;
+        EXPECT_EQ(outcomes[0].planets, outcomes[1].planets) << label;
+        EXPECT_EQ(outcomes[0].attempts, outcomes[1].attempts) << label;
+        EXPECT_EQ(outcomes[0].unspaced, outcomes[1].unspaced) << label;
       }
-      ASSERT_EQ(lists[0], lists[1])
-          << "rc " << c.rc << " centre " << c.cx << ", " << c.cy << " seed " << seed;
-      EXPECT_EQ(after[0], after[1]) << "rc " << c.rc << " seed " << seed;
-      EXPECT_EQ(outcomes[0].attempts, outcomes[1].attempts) << "rc " << c.rc << " seed " << seed;
-      EXPECT_EQ(outcomes[0].unspaced, outcomes[1].unspaced) << "rc " << c.rc << " seed " << seed;
     }
   }
 }

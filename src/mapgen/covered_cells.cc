@@ -1,7 +1,15 @@
 #include "mapgen/covered_cells.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "mapgen/random.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUARNEL_COVERED_AVX2 1
+#endif
 
 namespace quarnel {
 namespace {
@@ -23,10 +31,98 @@ constexpr int kMaxSectors = 4096;
 // a fifth of the period).
 constexpr double kRelativeMargin = 1e-9;
 
+#ifdef QUARNEL_COVERED_AVX2
+
+// What the vectors need of a table, each number as CellOf uses it.
+struct VectorTable {
+  const std::uint8_t* covered;  // with three bytes more after the last cell's
+  int sectors, rings;
+  double sectorsPerRadian, ringsPerUnit;
+};
+
+// The pairs of outputs of two attempts as (angle, radius, angle, radius), turned into their
+// reals exactly as EngineRandom::UnitOf and RealFromUnit do: the top 53 bits of an output o
+// times 2^-53 is m 2^-52 + b 2^-53 with m its top 52 bits (exactly 1.m - 1) and b the bit
+// below them, each step exact; then lo + u (hi - lo) in a multiplication and an addition,
+// and hi where that is above hi.
+struct Avx2Reals {
+  __m256d lo, diff, hi;
+};
+
+__attribute__((target("avx2"))) inline __m256d RealsOf(__m256i outputs, const Avx2Reals& range) {
+  const __m256i one = _mm256_set1_epi64x(0x3FF0000000000000);
+  const __m256i halfUnit = _mm256_set1_epi64x(0x3CA0000000000000);  // 2^-53
+  const __m256d top =
+      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(outputs, 12), one)),
+                    _mm256_castsi256_pd(one));
+  // b moved to the sign bit chooses 2^-53 or zero.
+  const __m256d half = _mm256_blendv_pd(_mm256_setzero_pd(), _mm256_castsi256_pd(halfUnit),
+                                        _mm256_castsi256_pd(_mm256_slli_epi64(outputs, 52)));
+  const __m256d unit = _mm256_add_pd(top, half);
+  const __m256d real = _mm256_add_pd(range.lo, _mm256_mul_pd(unit, range.diff));
+  // min(hi, real) is hi when hi < real, else real.
+  return _mm256_min_pd(range.hi, real);
+}
+
+// The sector and ring of two attempts, (sector, ring, sector, ring), before the clamp to the
+// last: the whole part of each real times the cells per radian (unit).
+__attribute__((target("avx2"))) inline __m128i WholeParts(const std::uint64_t* outputs,
+                                                         const Avx2Reals& range, __m256d scale) {
+  const __m256i drawn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outputs));
+  return _mm256_cvttpd_epi32(_mm256_mul_pd(RealsOf(drawn, range), scale));
+}
+
+// The vectors' form of the count, eight attempts at a time, for a band that lies in the
+// table (so that CellOf finds a cell for every attempt); stops before the last block of
+// fewer than eight, or at the block of the first attempt not covered.
+__attribute__((target("avx2"))) std::size_t CoveredAttemptsAvx2(const VectorTable& t,
+                                                                const std::uint64_t* outputs,
+                                                                std::size_t attempts, double rmin,
+                                                                double rmax) {
+  const Avx2Reals range{_mm256_setr_pd(0, rmin, 0, rmin),
+                        _mm256_setr_pd(CoveredCells::kTurn, rmax - rmin, CoveredCells::kTurn,
+                                       rmax - rmin),
+                        _mm256_setr_pd(CoveredCells::kTurn, rmax, CoveredCells::kTurn, rmax)};
+  const __m256d scale =
+      _mm256_setr_pd(t.sectorsPerRadian, t.ringsPerUnit, t.sectorsPerRadian, t.ringsPerUnit);
+  const __m256i last = _mm256_setr_epi32(t.sectors - 1, t.rings - 1, t.sectors - 1, t.rings - 1,
+                                         t.sectors - 1, t.rings - 1, t.sectors - 1, t.rings - 1);
+  const __m256i weight = _mm256_setr_epi32(1, t.sectors, 1, t.sectors, 1, t.sectors, 1, t.sectors);
+  const __m256i lowByte = _mm256_set1_epi32(0xFF);
+  const int* marks = reinterpret_cast<const int*>(t.covered);
+  std::size_t i = 0;
+  for (; i + 8 <= attempts; i += 8) {
+    const std::uint64_t* at = outputs + 2 * i;
+    // Attempts 0 to 3 and 4 to 7 as (sector, ring) pairs, then ring * sectors + sector.
+    const __m256i low = _mm256_set_m128i(WholeParts(at + 4, range, scale),
+                                         WholeParts(at, range, scale));
+    const __m256i high = _mm256_set_m128i(WholeParts(at + 12, range, scale),
+                                          WholeParts(at + 8, range, scale));
+    const __m256i sums =
+        _mm256_hadd_epi32(_mm256_mullo_epi32(_mm256_min_epi32(low, last), weight),
+                          _mm256_mullo_epi32(_mm256_min_epi32(high, last), weight));
+    // hadd gives the cells of attempts 0 1 4 5 2 3 6 7; put them in order.
+    const __m256i cells = _mm256_permute4x64_epi64(sums, 0b11011000);
+    // Four bytes from each cell's mark on, the first of them its mark.
+    const __m256i mark = _mm256_and_si256(_mm256_i32gather_epi32(marks, cells, 1), lowByte);
+    const unsigned open = static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(mark, _mm256_setzero_si256()))));
+    if (open != 0) return i + static_cast<std::size_t>(std::countr_zero(open));
+  }
+  return i;
+}
+
+#endif
+
 }  // namespace
 
 CoveredCells::CoveredCells(double period, double cx, double cy, double maxRadius, double threshold)
-    : period_(period), cx_(cx), cy_(cy), maxRadius_(maxRadius), threshold_(threshold) {
+    : period_(period),
+      cx_(cx),
+      cy_(cy),
+      maxRadius_(maxRadius),
+      threshold_(threshold),
+      covered_(kPadding, 0) {
   const double reach = std::max(std::fabs(cx), std::fabs(cy)) + maxRadius;
   enabled_ = std::isfinite(period) && std::isfinite(cx) && std::isfinite(cy) &&
              std::isfinite(maxRadius) && std::isfinite(threshold) && period > 0 && threshold > 0 &&
@@ -41,11 +137,12 @@ CoveredCells::CoveredCells(double period, double cx, double cy, double maxRadius
   sectorWidth_ = kTurn / sectors_;
   ringsPerUnit_ = rings_ / maxRadius;
   sectorsPerRadian_ = sectors_ / kTurn;
-  covered_.assign(static_cast<std::size_t>(rings_) * sectors_, 0);
+  covered_.assign(static_cast<std::size_t>(rings_) * sectors_ + kPadding, 0);
+  witnesses_.resize(static_cast<std::size_t>(rings_) * sectors_);
   midCos_.resize(sectors_);
   midSin_.resize(sectors_);
   for (int s = 0; s < sectors_; ++s) {
-    const double mid = (s + 0.5) * sectorWidth_;
+    const double mid = SectorMiddle(s);
     midCos_[s] = std::cos(mid);
     midSin_[s] = std::sin(mid);
   }
@@ -59,33 +156,68 @@ CoveredCells::Bounds CoveredCells::BoundsOf(int cell) const {
           sector * sectorWidth_, sector + 1 == sectors_ ? kTurn : (sector + 1) * sectorWidth_};
 }
 
+std::size_t CoveredCells::CoveredAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
+                                                  std::size_t attempts, double rmin,
+                                                  double rmax) const {
+  std::size_t i = from;
+  for (; i < attempts; ++i) {
+    const double angle = RealFromUnit(EngineRandom::UnitOf(outputs[2 * i]), 0, kTurn);
+    const double r = RealFromUnit(EngineRandom::UnitOf(outputs[2 * i + 1]), rmin, rmax);
+    if (!Covered(CellOf(angle, r))) break;
+  }
+  return i;
+}
+
+std::size_t CoveredCells::CoveredAttempts(const std::uint64_t* outputs, std::size_t attempts,
+                                          double rmin, double rmax, Mt64::Refill form) const {
+  if (!enabled_) return 0;
+  std::size_t from = 0;
+#ifdef QUARNEL_COVERED_AVX2
+  // A band in [0, maxRadius] gives radii in the table: rmin + u (rmax - rmin) is at least
+  // rmin, and never above rmax.
+  if (form == Mt64::Refill::kAvx2 && Mt64::Runs(form) && rmin >= 0 && rmax <= maxRadius_) {
+    const VectorTable table{covered_.data(), sectors_, rings_, sectorsPerRadian_, ringsPerUnit_};
+    from = CoveredAttemptsAvx2(table, outputs, attempts, rmin, rmax);
+    if (from + 8 <= attempts) return from;  // an attempt not covered
+  }
+#else
+  (void)form;
+#endif
+  return CoveredAttemptsPortable(outputs, from, attempts, rmin, rmax);
+}
+
 bool CoveredCells::Cover(int cell, double px, double py) {
   if (!enabled_ || cell < 0 || cell >= cells()) return false;
   std::uint8_t& mark = covered_[static_cast<std::size_t>(cell)];
   if (mark != 0) return true;
   if (!(px >= 0 && px <= period_ && py >= 0 && py <= period_)) return false;
+  Witness& witness = witnesses_[static_cast<std::size_t>(cell)];
+  const float fx = static_cast<float>(px), fy = static_cast<float>(py);
+  if (fx == witness.x && fy == witness.y) return false;  // tested already
   const int sector = cell % sectors_;
-  // A point (r, a) of the cell [r0, r1] x [a0, a1] is within
-  // |r - rm| + r |a - am| <= (r1 - r0) / 2 + r1 (a1 - a0) / 2 of its middle (rm, am).
+  // A point (r, a) of the cell [r0, r1] x [a0, a1] is within |r - rm| + r |a - am| of its
+  // middle (rm, am), and so within (r1 - r0) / 2 + r1 (a1 - a0) / 2.
   const auto [r0, r1, a0, a1] = BoundsOf(cell);
-  const double rm = (r0 + r1) / 2;
+  const double rm = RingMiddle(cell / sectors_);
   const double reach = (r1 - r0) / 2 + r1 * ((a1 - a0) / 2);
   // The middle's distance to the planet on the torus.
-  auto wrapped = [this](double v) {
-    const double w = std::fmod(v, period_);
-    return w < 0 ? w + period_ : w;
-  };
+  // The middle brought near [0, period]: a whole number of periods taken off, within a few
+  // units in the last place of the cluster's reach (far within the margin) of what fmod
+  // gives, at a fraction of its cost; the gap below takes a value a little outside as well.
+  auto wrapped = [this](double v) { return v - std::floor(v / period_) * period_; };
   auto gap = [this](double a, double b) {
     const double d = std::fabs(a - b);
     return std::min(d, period_ - d);
   };
   const double gx = gap(wrapped(cx_ + rm * midCos_[sector]), px);
   const double gy = gap(wrapped(cy_ + rm * midSin_[sector]), py);
-  if (std::sqrt(gx * gx + gy * gy) + reach + margin_ < threshold_) {
+  const double middle = std::sqrt(gx * gx + gy * gy);
+  if (middle + reach + margin_ < threshold_) {
     mark = 1;
     ++coveredCount_;
     return true;
   }
+  witness = {fx, fy, threshold_ - margin_ - middle};
   return false;
 }
 

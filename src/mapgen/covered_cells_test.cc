@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "mapgen/random.h"
+#include "testing/scripted_random.h"
 #include "testing/stepped_wrap.h"
 #include "text/text.h"
 
 namespace quarnel {
 namespace {
 
+using testing::ScriptedRandom;
 using testing::SteppedWrap;
 
 constexpr double kTurn = 6.283185307179586;
@@ -76,7 +80,7 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
   int seeds = 0;
   for (const Cluster& c : kClusters) {
     const double maxRadius = c.rc * 7 / 8;
-    std::int64_t attempts = 0, coveredHits = 0, coveredCells = 0;
+    std::int64_t attempts = 0, coveredHits = 0, witnessedHits = 0, coveredCells = 0;
     for (int seed = 1; seed <= 30; ++seed, ++seeds) {
       SCOPED_TRACE("rc " + std::to_string(c.rc) + " centre " + std::to_string(c.cx) + ", " +
                    std::to_string(c.cy) + " seed " + std::to_string(seed));
@@ -109,6 +113,9 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
         if (table.Covered(cell)) {
           ++coveredHits;
           ASSERT_NE(blocker, nullptr) << "angle " << angle << " r " << r;
+        } else if (table.Witnessed(cell, angle, r)) {
+          ++witnessedHits;
+          ASSERT_NE(blocker, nullptr) << "witnessed: angle " << angle << " r " << r;
         } else if (blocker != nullptr && table.Cover(cell, blocker->x, blocker->y)) {
           ++coveredCells;
         }
@@ -117,6 +124,7 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
     // The table is of use where it is on: many attempts are known to fail without a test.
     if (c.enabled && c.planets >= 8) {
       EXPECT_GT(coveredHits, attempts / 10) << "rc " << c.rc << " centre " << c.cx;
+      EXPECT_GT(witnessedHits, 0) << "rc " << c.rc << " centre " << c.cx;
     }
     if (!c.enabled) {
       EXPECT_EQ(coveredCells, 0);
@@ -172,6 +180,51 @@ TEST(CoveredCellsTest, ACellCoveredAtTheEdgeOfItsMarginFailsEvenAtItsCorners) {
   }
 }
 
+// A planet straight in or out from a cell's middle that does not cover the cell becomes its
+// witness; going from the middle away from the planet, the last attempt the witness still
+// answers for (found by bisection) must be nearer than the threshold to it, and so must the
+// attempts the witness answers for beside the middle.
+TEST(CoveredCellsTest, AWitnessedAttemptAtTheEdgeOfTheMarginFailsTheSpacingTest) {
+  struct {
+    double rc, threshold, cx, cy;
+  } cases[] = {{25, 5, 92.5, 57.5}, {20, 10, -3000.25, 9000.5}, {1000, 200, 150000.75, 0}};
+  for (const auto& c : cases) {
+    const double maxRadius = c.rc * 7 / 8;
+    int checked = 0;
+    for (int cell = 0; cell < CoveredCells(c.rc, c.cx, c.cy, maxRadius, c.threshold).cells();
+         cell += 89) {
+      for (const double side : {1.0, -1.0}) {  // the planet nearer the centre, or farther
+        CoveredCells table(c.rc, c.cx, c.cy, maxRadius, c.threshold);
+        const auto b = table.BoundsOf(cell);
+        const double am = (b.a0 + b.a1) / 2, rm = (b.r0 + b.r1) / 2;
+        const double half = (b.r1 - b.r0) / 2;
+        const double d = c.threshold - 0.3 * half;  // too far to cover the cell
+        const double pr = rm - side * d;
+        const Planet p{SteppedWrap(c.rc, c.cx + pr * std::cos(am)),
+                       SteppedWrap(c.rc, c.cy + pr * std::sin(am))};
+        ASSERT_FALSE(table.Cover(cell, p.x, p.y)) << "cell " << cell;
+        const auto witnessed = [&](double t) { return table.Witnessed(cell, am, rm + side * t); };
+        ASSERT_TRUE(witnessed(0)) << "cell " << cell;
+        ASSERT_FALSE(witnessed(half)) << "cell " << cell;
+        double in = 0, out = half;
+        for (int step = 0; step < 60; ++step) {
+          const double mid = (in + out) / 2;
+          (witnessed(mid) ? in : out) = mid;
+        }
+        for (const auto& [a, r] : {std::pair{am, rm + side * in}, {am, rm},
+                                   {std::nextafter(am, 0.0), rm}, {am, rm - side * 0.01 * half}}) {
+          if (!table.Witnessed(cell, a, r)) continue;
+          const double x = c.cx + r * std::cos(a), y = c.cy + r * std::sin(a);
+          EXPECT_LT(Distance(c.rc, x, y, p.x, p.y), c.threshold)
+              << "cell " << cell << " angle " << a << " r " << r;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
 TEST(CoveredCellsTest, IsOffForNumbersWithoutAProvenMargin) {
   const double kInf = std::numeric_limits<double>::infinity();
   struct {
@@ -196,6 +249,118 @@ TEST(CoveredCellsTest, IsOffForNumbersWithoutAProvenMargin) {
   }
   EXPECT_NE(table.CellOf(kTurn, 21.875), CoveredCells::kNoCell);
   EXPECT_NE(table.CellOf(0, 0), CoveredCells::kNoCell);
+}
+
+// Whether each attempt falls in a covered cell, written out plainly: its angle and radius
+// drawn by RandomReal from the reals EngineRandom makes of its two outputs.
+std::vector<bool> PlainCovered(const CoveredCells& table, const std::vector<std::uint64_t>& outputs,
+                               double rmin, double rmax) {
+  ScriptedRandom source;
+  for (const std::uint64_t o : outputs) source.Real(static_cast<double>(o >> 11) * 0x1p-53);
+  std::vector<bool> covered;
+  for (std::size_t i = 0; i < outputs.size() / 2; ++i) {
+    const double angle = RandomReal(source, 0, kTurn);
+    const double r = RandomReal(source, rmin, rmax);
+    covered.push_back(table.Covered(table.CellOf(angle, r)));
+  }
+  return covered;
+}
+
+// An output whose draw in [lo, hi) comes within a few units of `value`: `step` units of the
+// draw's 53 bits from the nearest below it, the bits below them from `noise`.
+std::uint64_t OutputNear(double value, double lo, double hi, int step, std::uint64_t noise) {
+  constexpr double kUnits = 0x1p53;
+  const double units = std::floor((value - lo) / (hi - lo) * kUnits) + step;
+  const double clamped = std::clamp(units, 0.0, kUnits - 1);
+  return static_cast<std::uint64_t>(clamped) << 11 | (noise & 0x7FF);
+}
+
+// The attempts in a row counted in blocks against the plain count, in each form, from every
+// start of a stream of attempts and for lengths that end inside a block of four and beyond.
+// The stream mixes random attempts with attempts a few units from the edges of cells (where
+// a draw off by one unit changes the cell) and at the ends of the output range, over tables
+// with none, some, most and all cells covered, bands inside the table and reaching out of
+// it on either side, and a table that is off.
+TEST(CoveredCellsTest, CountsCoveredAttemptsInARowAsThePlainDrawsDo) {
+  struct {
+    double rc, threshold, cx, cy;
+    double coveredShare;
+  } cases[] = {
+      {25, 5, 92.5, 57.5, 0.5},  {25, 5, 92.5, 57.5, 0.95}, {25, 5, 92.5, 57.5, 1.0},
+      {25, 5, 92.5, 57.5, 0.0},  {20, 10, -17.5, 0, 0.5},   {1000, 200, 150000.75, 0, 0.7},
+      {24, 10, 30, 30, 0.5},     {25, 5, 1e15, -1e15, 1.0},
+  };
+  constexpr std::size_t kAttempts = 1024;
+  std::mt19937_64 engine(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const auto& c : cases) {
+    const double maxRadius = c.rc * 7 / 8;
+    CoveredCells table(c.rc, c.cx, c.cy, maxRadius, c.threshold);
+    // A planet at the middle of a cell covers it.
+    for (int cell = 0; table.enabled() && cell < table.cells(); ++cell) {
+      if (unit(engine) >= c.coveredShare) continue;
+      const auto [r0, r1, a0, a1] = table.BoundsOf(cell);
+      const double rm = (r0 + r1) / 2, am = (a0 + a1) / 2;
+      ASSERT_TRUE(table.Cover(cell, SteppedWrap(c.rc, c.cx + rm * std::cos(am)),
+                              SteppedWrap(c.rc, c.cy + rm * std::sin(am))));
+    }
+    // Near the top of the outer band a radius times the rings per unit can round up to the
+    // number of rings, and for some cluster sizes an angle times the sectors per radian to
+    // the number of sectors.
+    const std::pair<double, double> bands[] = {{0, maxRadius},
+                                               {c.rc * 4 / 5, maxRadius},
+                                               {c.rc / 4, c.rc / 2},
+                                               {-1, c.rc / 2},
+                                               {1, maxRadius * 1.01}};
+    for (const auto& [rmin, rmax] : bands) {
+      std::vector<std::uint64_t> outputs;
+      const int cells = table.enabled() ? table.cells() : 1;
+      while (outputs.size() < 2 * kAttempts) {
+        const std::uint64_t noise = engine();
+        const int step = static_cast<int>(noise % 7) - 3;
+        const auto [r0, r1, a0, a1] = table.BoundsOf(static_cast<int>(noise % cells));
+        switch (noise >> 60) {
+          case 0:  // the edge between two sectors
+            outputs.push_back(OutputNear(a0, 0, kTurn, step, noise));
+            outputs.push_back(OutputNear((r0 + r1) / 2, rmin, rmax, 0, noise));
+            break;
+          case 1:  // between two rings
+            outputs.push_back(OutputNear((a0 + a1) / 2, 0, kTurn, 0, noise));
+            outputs.push_back(OutputNear(r1, rmin, rmax, step, noise));
+            break;
+          case 2:  // the top of both ranges
+            outputs.push_back(~std::uint64_t{0} - (noise & 0x3FFF));
+            outputs.push_back(~std::uint64_t{0} - (noise >> 20 & 0x3FFF));
+            break;
+          case 3:  // the outer edge of the table
+            outputs.push_back(engine());
+            outputs.push_back(OutputNear(maxRadius, rmin, rmax, step, noise));
+            break;
+          default:
+            outputs.push_back(engine());
+            outputs.push_back(engine());
+        }
+      }
+      const std::vector<bool> covered = PlainCovered(table, outputs, rmin, rmax);
+      for (const Mt64::Refill form : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
+        if (!Mt64::Runs(form)) continue;
+        for (std::size_t start = 0; start < kAttempts; ++start) {
+          std::size_t run = 0;
+          while (start + run < kAttempts && covered[start + run]) ++run;
+          for (const std::size_t attempts : {std::size_t{0}, std::size_t{3}, std::size_t{7},
+                                             std::size_t{64}, kAttempts - start}) {
+            ASSERT_EQ(table.CoveredAttempts(outputs.data() + 2 * start,
+                                            std::min(attempts, kAttempts - start), rmin, rmax,
+                                            form),
+                      std::min({run, attempts, kAttempts - start}))
+                << "rc " << c.rc << " share " << c.coveredShare << " band " << rmin << ".."
+                << rmax << " form " << static_cast<int>(form) << " start " << start
+                << " attempts " << attempts;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ Mt64::Mt64(std::uint64_t seed, Refill refill) : refill_(RefillPortable) {
     state_[i] = kSeedFactor * (state_[i - 1] ^ (state_[i - 1] >> 62)) + i;
   }
 #ifdef QUARNEL_MT64_AVX2
-  if (refill != Refill::kPortable && Runs(Refill::kAvx2)) refill_ = RefillAvx2;
+  if (refill != Refill::kPortable && Runs(Refill::kAvx2)) {
+    refill_ = RefillAvx2;
+    form_ = Refill::kAvx2;
+  }
 #else
   (void)refill;
 #endif

@@ -32,6 +32,25 @@ class Mt64 {
     return out_[next_++];
   }
 
+  // The outputs the engine has made ahead and not yet given, in the order operator() would
+  // give them: at least one (the next block is made first when none is left).
+  struct Ahead {
+    const std::uint64_t* outputs;
+    std::size_t count;
+  };
+  Ahead Buffered() {
+    if (next_ == kStateWords) RefillBlock();
+    return {out_ + next_, kStateWords - next_};
+  }
+
+  // Counts the first n outputs of Buffered() as given (n at most its count), as n calls of
+  // operator() would.
+  void Consume(std::size_t n) { next_ += n; }
+
+  // The form this engine's blocks are made in (kPortable or kAvx2), for the callers that
+  // read its outputs in vectors of their own.
+  Refill form() const { return form_; }
+
   static constexpr std::uint64_t min() { return 0; }
   static constexpr std::uint64_t max() { return ~std::uint64_t{0}; }
 
@@ -46,6 +65,7 @@ class Mt64 {
   alignas(64) std::uint64_t out_[kStateWords];  // the tempered outputs of the state
   std::size_t next_ = kStateWords;              // the next output of out_ to give
   RefillFunction refill_;
+  Refill form_ = Refill::kPortable;
 };
 
 }  // namespace quarnel

@@ -149,23 +149,67 @@ PlacementResult PlacePlanet(const ClusterContext& context, double* x, double* y,
 
 namespace {
 
-// PlaceAroundIndexed drawing from a source of type Source.
+// How one attempt of PlaceAroundIndexed went.
+enum class Attempt { kCovered, kFailed, kPlaced };
+
+// One attempt of PlaceAroundIndexed, drawing from a source of type Source: its angle and
+// radius drawn; skipped when they fall in a covered cell (never the last attempt, whose
+// position is the result whatever its test says), else its position computed and tested.
 template <typename Source>
-PlacementResult PlaceAroundIndexedFrom(Source& random, double* x, double* y, double cx, double cy,
-                                       double rmin, double rmax, const SpacingIndex& index,
-                                       double threshold, CoveredCells& cells) {
+Attempt TryAttempt(Source& random, int attempt, double* x, double* y, double cx, double cy,
+                   double rmin, double rmax, const SpacingIndex& index, double threshold,
+                   CoveredCells& cells) {
+  const double angle = RandomRealFrom(random, 0, kFullTurn);
+  const double r = RandomRealFrom(random, rmin, rmax);
+  const int cell = attempt < kPlacementAttempts ? cells.CellOf(angle, r) : CoveredCells::kNoCell;
+  if (cells.Covered(cell)) return Attempt::kCovered;
+  if (cell != CoveredCells::kNoCell && cells.Witnessed(cell, angle, r)) return Attempt::kFailed;
+  const PolarOffsets offset = PolarOffset(r, angle);
+  *x = cx + offset.x;
+  *y = cy + offset.y;
+  const std::optional<SpacingIndex::Wrapped> nearer = index.Closer(*x, *y, threshold);
+  if (!nearer) return Attempt::kPlaced;
+  cells.Cover(cell, nearer->x, nearer->y);
+  return Attempt::kFailed;
+}
+
+// PlaceAroundIndexed one attempt after another, from any source.
+template <typename Source>
+PlacementResult PlaceOneByOne(Source& random, double* x, double* y, double cx, double cy,
+                              double rmin, double rmax, const SpacingIndex& index,
+                              double threshold, CoveredCells& cells) {
   for (int attempt = 1; attempt <= kPlacementAttempts; ++attempt) {
-    const double angle = RandomRealFrom(random, 0, kFullTurn);
-    const double r = RandomRealFrom(random, rmin, rmax);
-    // The last attempt's position is the result whatever its test says, so it is computed.
-    const int cell = attempt < kPlacementAttempts ? cells.CellOf(angle, r) : CoveredCells::kNoCell;
-    if (cells.Covered(cell)) continue;
-    const PolarOffsets offset = PolarOffset(r, angle);
-    *x = cx + offset.x;
-    *y = cy + offset.y;
-    const std::optional<SpacingIndex::Wrapped> nearer = index.Closer(*x, *y, threshold);
-    if (!nearer) return {attempt, true};
-    cells.Cover(cell, nearer->x, nearer->y);
+    if (TryAttempt(random, attempt, x, y, cx, cy, rmin, rmax, index, threshold, cells) ==
+        Attempt::kPlaced) {
+      return {attempt, true};
+    }
+  }
+  return {kPlacementAttempts, false};
+}
+
+// PlaceAroundIndexed from the program's engine, with the attempts in covered cells skipped
+// in blocks: the outputs the engine has ready are looked at ahead, two to an attempt, and
+// the attempts in a row that fall in covered cells (CoveredAttempts) are consumed without a
+// draw of their own; the attempt after them is made as PlaceOneByOne makes it, from the
+// same outputs. So every attempt takes the outputs, and gives the result, that it takes and
+// gives one by one. An attempt whose outputs straddle the engine's blocks, and the last
+// attempt, are always made one by one.
+PlacementResult PlaceInBlocks(EngineRandom& random, double* x, double* y, double cx, double cy,
+                              double rmin, double rmax, const SpacingIndex& index,
+                              double threshold, CoveredCells& cells) {
+  Mt64& engine = random.engine();
+  const Mt64::Refill form = engine.form();
+  for (int attempt = 1; attempt <= kPlacementAttempts; ++attempt) {
+    const Mt64::Ahead ahead = engine.Buffered();
+    const std::size_t pairs = std::min<std::size_t>(
+        ahead.count / 2, static_cast<std::size_t>(kPlacementAttempts - attempt));
+    const std::size_t skipped = cells.CoveredAttempts(ahead.outputs, pairs, rmin, rmax, form);
+    engine.Consume(2 * skipped);
+    attempt += static_cast<int>(skipped);
+    if (TryAttempt(random, attempt, x, y, cx, cy, rmin, rmax, index, threshold, cells) ==
+        Attempt::kPlaced) {
+      return {attempt, true};
+    }
   }
   return {kPlacementAttempts, false};
 }
@@ -175,12 +219,16 @@ PlacementResult PlaceAroundIndexedFrom(Source& random, double* x, double* y, dou
 PlacementResult PlaceAroundIndexed(RandomSource& random, double* x, double* y, double cx, double cy,
                                    double rmin, double rmax, const SpacingIndex& index,
                                    double threshold, CoveredCells& cells) {
-  // The program's own source draws without a virtual call; any other source (a test's)
-  // through its interface. Both take the same draws.
+  // The program's own source draws without a virtual call, and in blocks where it draws a
+  // radius and the table is on; any other source (a test's) through its interface. All
+  // take the same draws.
   if (auto* engine = dynamic_cast<EngineRandom*>(&random)) {
-    return PlaceAroundIndexedFrom(*engine, x, y, cx, cy, rmin, rmax, index, threshold, cells);
+    if (cells.enabled() && rmax - rmin > 0) {
+      return PlaceInBlocks(*engine, x, y, cx, cy, rmin, rmax, index, threshold, cells);
+    }
+    return PlaceOneByOne(*engine, x, y, cx, cy, rmin, rmax, index, threshold, cells);
   }
-  return PlaceAroundIndexedFrom(random, x, y, cx, cy, rmin, rmax, index, threshold, cells);
+  return PlaceOneByOne(random, x, y, cx, cy, rmin, rmax, index, threshold, cells);
 }
 
 SpacingIndex::SpacingIndex(double period, double maxThreshold)

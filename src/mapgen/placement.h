@@ -13,7 +13,7 @@
 
 namespace quarnel {
 
-inline constexpr double kFullTurn = 6.283185307179586;  // 2 pi, the top of the angle range
+inline constexpr double kFullTurn = CoveredCells::kTurn;  // 2 pi, the top of the angle range
 inline constexpr int kPlacementAttempts = 501;          // attempts of one placement
 
 // The spacings of a cluster of size rc: rc / 5, raised to 10.0 for worlds and 5.0 for

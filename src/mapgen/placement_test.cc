@@ -344,8 +344,8 @@ PlacementResult PlainPlacement(RandomSource& random, double* x, double* y,
 // after placement in one cluster (so that its table fills as in a crowded cluster), over
 // crowded and sparse clusters of sizes 20, 25 and 1000, world and planet spacings, centres
 // near the map, negative, far (up to where the table is on, and beyond), beyond 1001
-// periods and not a number: the same attempts, spaced or not, the same position to the bit
-// and the same number of draws.
+// periods and not a number, the engine's outputs read in blocks in each form: the same
+// attempts, spaced or not, the same position to the bit and the same number of draws.
 TEST(PlaceAroundIndexedTest, PlacesAsThePlainScanDoesWithTheSameDraws) {
   // Most clusters grow by each planet placed. Some stay as they are prefilled while the
   // placements probe narrow bands through them again and again, so that cells at the edges
@@ -411,8 +411,14 @@ TEST(PlaceAroundIndexedTest, PlacesAsThePlainScanDoesWithTheSameDraws) {
         const double a = unit(engine) * kFullTurn, r = unit(engine) * maxRadius;
         add(c.cx + r * std::cos(a), c.cy + r * std::sin(a));
       }
-      EngineRandom fast(seed), plain(seed);
+      // Both forms of the engine's blocks, and now and then one output drawn between two
+      // placements, so that attempts straddle the engine's blocks.
+      const Mt64::Refill form = seed % 2 == 0 ? Mt64::Refill::kAvx2 : Mt64::Refill::kPortable;
+      EngineRandom fast(seed, form), plain(seed);
       for (int i = 0; i < c.placements; ++i) {
+        if ((seed + i) % 5 == 0) {
+          EXPECT_EQ(fast.NextUnit(), plain.NextUnit());
+        }
         const auto [rmin, rmax] = bands[(seed + i) % std::size(bands)];
         double fx = 0, fy = 0, px = 0, py = 0;
         const PlacementResult got =

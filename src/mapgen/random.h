@@ -23,14 +23,22 @@ class RandomSource {
 // which yields that engine's very sequence at a fraction of its cost.
 class EngineRandom final : public RandomSource {
  public:
-  explicit EngineRandom(std::uint64_t seed) : engine_(seed) {}
+  explicit EngineRandom(std::uint64_t seed, Mt64::Refill refill = Mt64::Refill::kAuto)
+      : engine_(seed, refill) {}
 
   // Rejects the few low outputs that would make the remainder uneven, so every value in
   // [0, n) is equally likely: the outputs r >= 2^64 mod n, taken as r mod n.
   std::uint64_t NextBelow(std::uint64_t n) override;
 
   // The top 53 bits of one output, scaled into [0, 1).
-  double NextUnit() override { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
+  double NextUnit() override { return UnitOf(engine_()); }
+
+  // The real NextUnit makes of one output of the engine.
+  static double UnitOf(std::uint64_t output) { return static_cast<double>(output >> 11) * 0x1p-53; }
+
+  // The engine the draws come from, for the loops that read its outputs ahead (Buffered,
+  // Consume) and turn them into draws as NextUnit does.
+  Mt64& engine() { return engine_; }
 
  private:
   Mt64 engine_;
@@ -43,18 +51,18 @@ std::int32_t RandomInt(RandomSource& random, std::int32_t lo, std::int32_t hi);
 // hi - lo <= 0.
 double RandomReal(RandomSource& random, double lo, double hi);
 
+// The real RandomReal makes of a unit draw u when hi - lo > 0: lo + u * (hi - lo), never
+// above hi.
+inline double RealFromUnit(double unit, double lo, double hi) {
+  const double result = lo + unit * (hi - lo);
+  return result > hi ? hi : result;
+}
+
 // RandomReal from a source of a known type, whose draw the compiler can then inline: the
 // loops that draw most (the placement attempts) take it for an EngineRandom.
 template <typename Source>
 double RandomRealFrom(Source& random, double lo, double hi) {
-  double result = lo;
-  const double diff = hi - lo;
-  if (diff > 0) {
-    const double r = random.NextUnit();
-    result = lo + r * diff;
-    if (result > hi) result = hi;
-  }
-  return result;
+  return hi - lo > 0 ? RealFromUnit(random.NextUnit(), lo, hi) : lo;
 }
 
 // Seeds. A run has one 64-bit seed. Each of its random streams is an EngineRandom seeded

@@ -96,6 +96,11 @@ TForm1::~TForm1() { DropRun(); }
 
 bool TForm1::RunInProgress() const { return runs_->Running(); }
 
+const RunLists& TForm1::Lists() const {
+  static const RunLists kNone;
+  return lists_ ? *lists_ : kNone;
+}
+
 void TForm1::BuildControls() {
   AddSeedPanel();
   AddRunStatus();
@@ -253,8 +258,11 @@ bool TForm1::FormCloseQuery() { return true; }
 void TForm1::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery() && mapPanel_->Editing()->ConfirmDiscard()) {
     closed_ = true;
-    DropRun();
     state_.SetBytes(kGeometryKey, saveGeometry());
+    // Gone from the screen first: the run's end and the state's file (synced to a busy disk,
+    // that can take a second) follow.
+    hide();
+    DropRun();
     state_.SetText(kFolderKey, panelDialogs_->Folder());
     state_.Save();
     event->accept();
@@ -342,9 +350,13 @@ void TForm1::ChooseTry(int k, std::uint64_t seed) {
 
 void TForm1::StartRun(RunFields fields, RunController::RunJob job, bool mirror, RunPaths paths,
                       int writtenTry) {
-  pending_ = LastPress{fields, {}, paths, mirror, writtenTry, {}};
+  pending_ = LastPress{};
+  pending_.fields = fields;
+  pending_.paths = paths;
+  pending_.mirror = mirror;
+  pending_.writtenTry = writtenTry;
   if (!runs_->Start(std::move(fields), std::move(job), std::move(lists_))) return;
-  lists_ = {};
+  lists_.reset();
   runStart_ = std::chrono::steady_clock::now();
   planetsPlaced_->hide();
   unspacedNote_->hide();
@@ -358,7 +370,7 @@ void TForm1::StartRun(RunFields fields, RunController::RunJob job, bool mirror, 
 }
 
 void TForm1::FinishRun(RunResult& result) {
-  lists_ = std::move(result.outcome.lists);
+  lists_ = result.lists;
   planetsPlaced_->hide();
   if (result.outcome.completed) ShowRunMade(result);
   triesView_->SetWriting(false);
@@ -377,8 +389,9 @@ void TForm1::ShowRunMade(RunResult& result) {
   QStringList warnings;
   for (const std::string& warning : result.warnings) warnings << QString::fromStdString(warning);
   // The map is made on the panel's thread while the confirmation is shown.
-  if (result.planets) {
-    mapPanel_->ShowRun(RunMap{std::move(result.planets), static_cast<double>(outcome.used.SizeMap),
+  if (result.lists) {
+    mapPanel_->ShowRun(RunMap{std::shared_ptr<const PlanetList>(result.lists, &result.lists->planets),
+                              static_cast<double>(outcome.used.SizeMap),
                               outcome.used.Rc, UnspacedPerRace(outcome.races), outcome.reportPath},
                        warnings.join(QStringLiteral("; ")));
   }

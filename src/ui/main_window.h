@@ -58,8 +58,9 @@ class TForm1 : public QWidget {
   const std::string& ProgramFolder() const { return programFolder_; }
   // Where the settings file is kept (ending in "/").
   const std::string& SettingsFolder() const { return settingsFolder_; }
-  // The run's line lists as the last run left them; not to be read while a run is going.
-  const RunLists& Lists() const { return lists_; }
+  // The run's line lists as the last run left them (empty before the first); not to be read
+  // while a run is going.
+  const RunLists& Lists() const;
   // The form's controls.
   const DesignForm& Form() const { return form_; }
   // What the window keeps between starts (WindowStatePath()); saved when it closes. Other
@@ -155,7 +156,7 @@ class TForm1 : public QWidget {
   PanelDialogs* panelDialogs_;
   WindowState state_;
   std::string settingsFolder_;
-  RunLists lists_;
+  std::shared_ptr<const RunLists> lists_;  // shared with the map panel
   DesignForm form_;
   QWidget* sideColumn_ = nullptr;  // below the form, in its column
   SeedPanel* seedPanel_ = nullptr;

@@ -184,7 +184,9 @@ MapPanel::MapPanel(FileSystem& files, QWidget* parent, PanelDialogs* dialogs, Ma
       dialogs_(dialogs ? *dialogs : DesktopDialogs()),
       work_(std::move(work)),
       worker_(std::make_unique<MapWorker>()),
-      saver_(std::make_unique<MapWorker>()) {
+      saver_(std::make_unique<MapWorker>()),
+      aside_(std::make_shared<MapWorker>()),
+      home_(std::this_thread::get_id()) {
   BuildControls();
 }
 
@@ -192,6 +194,7 @@ MapPanel::~MapPanel() {
   stop_.request_stop();
   worker_.reset();
   saver_.reset();
+  aside_.reset();
 }
 
 void MapPanel::BuildControls() {
@@ -304,8 +307,10 @@ void MapPanel::ShowRun(RunMap run, const QString& note) {
   Request(
       [this, request, run = std::move(run), make, compute](std::stop_token stop) {
         static const PlanetList kNone;
-        auto map = std::make_shared<const Map>(make(
-            run.planets ? *run.planets : kNone, run.size, run.clusterSize, run.unspaced, stop));
+        auto map = LetGoAside(std::make_shared<const Map>(make(run.planets ? *run.planets : kNone,
+                                                               run.size, run.clusterSize,
+                                                               run.unspaced, stop)),
+                              home_, aside_);
         auto index = std::make_shared<MapIndex>(IndexMap(*map));
         QMetaObject::invokeMethod(
             this, [this, request, map, index] { ShowMapFirst(request, map, index); },
@@ -429,6 +434,8 @@ void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString
     auto result = std::make_shared<Result>();
     try {
       *result = make(stop);
+      // Whoever lets the map go last on the window's thread, it is freed off that thread.
+      result->map = LetGoAside(std::move(result->map), home_, aside_);
     } catch (...) {
       *result = Result{nullptr, {}, ErrorBoxTextOf(std::current_exception()), {}};
     }

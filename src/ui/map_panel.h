@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -240,6 +241,9 @@ class MapPanel : public QWidget {
   std::stop_source stop_;  // the newest request's
   std::unique_ptr<MapWorker> worker_;
   std::unique_ptr<MapWorker> saver_;
+  // Where the maps the window's thread lets go last are freed (LetGoAside).
+  std::shared_ptr<MapWorker> aside_;
+  std::thread::id home_;
   QString reportPath_, pendingReportPath_;
   EditMode* edit_;
 };

@@ -4,8 +4,10 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quarnel {
@@ -36,5 +38,34 @@ class MapWorker {
   bool stop_ = false;
   std::thread thread_;  // last: starts once the rest is ready
 };
+
+// What LetGoAside puts in a shared pointer: the object's own holder, handed to `aside` when
+// the last holder lets go of it on the thread `home`.
+template <typename T>
+struct LetGoAsideDeleter {
+  std::shared_ptr<T> held;
+  std::thread::id home;
+  std::weak_ptr<MapWorker> aside;
+
+  void operator()(T*) {
+    std::shared_ptr<T> last = std::move(held);
+    if (std::this_thread::get_id() != home) return;  // let go here, off the home thread
+    if (const std::shared_ptr<MapWorker> worker = aside.lock()) {
+      worker->Hand([last = std::move(last)] {});
+    }
+  }
+};
+
+// `held` (a map of a million planets takes tens of milliseconds to free) as a holder that,
+// when the last of its copies is let go on the thread `home` (the window's), frees the
+// object on `aside`'s thread instead, there as a step of its own; on any other thread, or
+// once `aside` is gone, at once. Wrapping a holder made by LetGoAside again gives it back.
+template <typename T>
+std::shared_ptr<T> LetGoAside(std::shared_ptr<T> held, std::thread::id home,
+                              const std::shared_ptr<MapWorker>& aside) {
+  if (!held || std::get_deleter<LetGoAsideDeleter<T>>(held) != nullptr) return held;
+  T* object = held.get();
+  return std::shared_ptr<T>(object, LetGoAsideDeleter<T>{std::move(held), home, aside});
+}
 
 }  // namespace quarnel

@@ -121,5 +121,35 @@ TEST(MapWorkerTest, GoingAwayWaitsForTheRunningStepAndDropsTheWaitingOne) {
   EXPECT_EQ(log.releasedOn.size(), 1u);  // the waiting step was let go all the same
 }
 
+// Where an object wrapped by LetGoAside is destroyed: let go on its home thread it goes to the
+// worker's thread, unless the worker is gone; let go on another thread it goes there.
+TEST(LetGoAsideTest, TheLastHolderOnTheHomeThreadFreesOnTheWorkersThread) {
+  struct Probe {
+    explicit Probe(std::promise<std::thread::id>* promise) : freedOn(promise) {}
+    ~Probe() { freedOn->set_value(std::this_thread::get_id()); }
+    std::promise<std::thread::id>* freedOn;
+  };
+  const std::thread::id here = std::this_thread::get_id();
+  const struct {
+    const char* name;
+    bool homeHere, workerGone, freedHere;
+  } cases[] = {{"home thread, worker there", true, false, false},
+               {"home thread, worker gone", true, true, true},
+               {"another thread's home", false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::promise<std::thread::id> freedOn;
+    auto worker = std::make_shared<MapWorker>();
+    const std::thread::id home = c.homeHere ? here : std::thread::id();
+    auto held = LetGoAside(std::make_shared<const Probe>(&freedOn), home, worker);
+    EXPECT_EQ(LetGoAside(held, home, worker), held);  // wrapped once
+    if (c.workerGone) worker.reset();
+    held.reset();
+    std::future<std::thread::id> freed = freedOn.get_future();
+    ASSERT_EQ(freed.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(freed.get() == here, c.freedHere);
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

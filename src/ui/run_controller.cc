@@ -4,15 +4,25 @@
 #include <utility>
 
 #include "ui/design_form.h"
+#include "ui/map_worker.h"
 
 namespace quarnel {
 
 RunController::RunController(FileSystem& files, QObject* parent)
-    : QObject(parent), files_(files) {}
+    : QObject(parent), files_(files), freeing_(std::make_unique<MapWorker>()) {}
 
 RunController::~RunController() { Drop(); }
 
-bool RunController::Start(RunFields fields, RunJob job, RunLists last) {
+void RunController::LetGo(std::shared_ptr<const RunLists> lists) {
+  if (!lists) return;
+  try {
+    freeing_->Hand([lists = std::move(lists)] {});
+  } catch (const std::bad_alloc&) {
+    // No room to hand them over: they are freed here.
+  }
+}
+
+bool RunController::Start(RunFields fields, RunJob job, std::shared_ptr<const RunLists> last) {
   if (running_) return false;
   running_ = true;
   const int run = ++run_;
@@ -28,28 +38,36 @@ bool RunController::Start(RunFields fields, RunJob job, RunLists last) {
   callbacks.cancel = &cancel_;
   thread_ = std::thread([this, run, fields = std::move(fields), job = std::move(job),
                          callbacks = std::move(callbacks), last = std::move(last)]() mutable {
-    { const RunLists dropped = std::move(last); }
+    // The last run's lists are freed beside the run, which needs their memory only later.
+    LetGo(std::move(last));
     auto result = std::make_shared<RunResult>();
     try {
       result->outcome = job(files_, callbacks, &result->tries);
     } catch (...) {
       result->error = std::current_exception();
     }
-    if (result->outcome.completed) {
+    RunOutcome& outcome = result->outcome;
+    if (!outcome.completed) {
+      // Nothing of a dropped or failed run is shown; its lines are freed neither on the
+      // window's thread nor while a close waits for this thread to end.
       try {
-        const RunOutcome& outcome = result->outcome;
+        LetGo(std::make_shared<const RunLists>(std::move(outcome.lists)));
+      } catch (const std::bad_alloc&) {
+        outcome.lists = {};
+      }
+    } else {
+      try {
         result->used = DescribeUsedValues(fields, outcome.used);
         result->warnings = EmptyMapTexts(outcome.used);
         std::int64_t unspaced = 0;
         for (const RaceOutcome& race : outcome.races) unspaced += race.unspaced;
         result->unspacedNote = UnspacedText(unspaced, outcome.estimatedUnspaced);
-        result->planets = std::make_shared<const PlanetList>(result->outcome.lists.planets);
+        result->lists = std::make_shared<const RunLists>(std::move(outcome.lists));
       } catch (const std::bad_alloc&) {
-        // No room for the panel's copy: the report stands, the panel keeps the map it has.
-        result->planets.reset();
+        // The report stands; the panel keeps the map it has.
+        result->lists.reset();
       }
     }
-    // The result, with its lines, goes on to the window's thread, which lets them go there.
     Post([this, run, result = std::move(result)]() mutable { FinishRun(run, std::move(result)); });
   });
   return true;

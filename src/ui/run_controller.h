@@ -23,17 +23,21 @@
 
 namespace quarnel {
 
+class MapWorker;
+
 // What a run leaves when it ends.
 struct RunResult {
   RunOutcome outcome;
   // What ended the run early (a file error, a refusal); null when it ran to its end or was
   // dropped.
   std::exception_ptr error;
-  // Made on the run's thread, once it completed: for the map panel a copy of the planet
-  // lines (null when there was no memory for the copy); the values it used, with why the map
-  // is empty (for the list of values) and the placements without spacing beside the
-  // estimate (for the note beside the gauge); the tries of a press that made several maps.
-  std::shared_ptr<const PlanetList> planets;
+  // The run's lists (the outcome's, moved here on the run's thread), shared with the map
+  // panel rather than copied for it: whoever lets them go last frees them, never on the
+  // window's thread.
+  std::shared_ptr<const RunLists> lists;
+  // Made on the run's thread, once it completed: the values it used, with why the map is
+  // empty (for the list of values) and the placements without spacing beside the estimate
+  // (for the note beside the gauge); the tries of a press that made several maps.
   UsedValues used;
   std::vector<std::string> warnings;
   std::string unspacedNote;
@@ -56,7 +60,7 @@ class RunController : public QObject {
   // Starts job, a run of the fields (those the list of values used describes); refused
   // (false) while one is in progress. The last run's lists are let go on the new run's
   // thread, before the run needs the memory.
-  bool Start(RunFields fields, RunJob job, RunLists last = {});
+  bool Start(RunFields fields, RunJob job, std::shared_ptr<const RunLists> last = {});
   // Raises the cancel flag of the run in progress, if any, and waits for its thread to end.
   // Its result is never delivered: a Finished already on its way is dropped.
   void Drop();
@@ -75,6 +79,9 @@ class RunController : public QObject {
   // On the window's thread, after run `run`'s thread has posted its result as its last act.
   // A result of a run that was dropped, or superseded since, is dropped.
   void FinishRun(int run, std::shared_ptr<RunResult> result);
+  // Frees lists on a thread of their own (a million lines take a fifth of a second); a
+  // step handed over later supersedes a waiting one, which is freed there too.
+  void LetGo(std::shared_ptr<const RunLists> lists);
   // Queues call on the controller's thread.
   template <typename Call>
   void Post(Call&& call) {
@@ -82,6 +89,7 @@ class RunController : public QObject {
   }
 
   FileSystem& files_;
+  std::unique_ptr<MapWorker> freeing_;
   std::thread thread_;
   std::atomic<bool> cancel_{false};
   int run_ = 0;  // the number of the latest run

@@ -96,6 +96,29 @@ TEST(RunControllerTest, RelaysWhatTheRunTellsInOrderAndItsError) {
   EXPECT_TRUE(runningAtTheEnd);  // still running while the end is being shown
 }
 
+// At a million planets a copy of the lines for the map panel cost half a second before the
+// box: the window gets the very lines the run made.
+TEST(RunControllerTest, TheRunsLinesReachTheWindowUncopied) {
+  RunController runs(RealFileSystem());
+  const char* madeAt = nullptr;
+  const RunController::RunJob job = [&madeAt](FileSystem&, const RunCallbacks&,
+                                              std::vector<TryScore>*) {
+    RunOutcome outcome;
+    outcome.completed = true;
+    outcome.lists.planets.Append("1 Planet 10.00 20.00 1.00 2.00", 1);
+    madeAt = outcome.lists.planets.Line(0).data();
+    return outcome;
+  };
+  const char* shownAt = nullptr;
+  QObject::connect(&runs, &RunController::Finished, [&](RunResult& r) {
+    if (r.lists && !r.lists->planets.empty()) shownAt = r.lists->planets.Line(0).data();
+  });
+  ASSERT_TRUE(runs.Start({}, job));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.Running(); }, 20000));
+  ASSERT_NE(madeAt, nullptr);
+  EXPECT_EQ(shownAt, madeAt);
+}
+
 }  // namespace
 }  // namespace quarnel
 

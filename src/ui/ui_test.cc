@@ -583,8 +583,26 @@ TEST(WindowTest, TheGaugeFollowsTheRunStepByStep) {
   EXPECT_EQ(values, expected);
 }
 
+// Notes whether a run was still going when the window left the screen.
+class HiddenDuringRun : public QObject {
+ public:
+  explicit HiddenDuringRun(const TForm1& form) : form_(form) {}
+  std::optional<bool> runGoing;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && !runGoing) runGoing = form_.RunInProgress();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const TForm1& form_;
+};
+
 // Closing the window during a run drops the run: the older report stays as it was, no
 // temporary file is left, no box is shown, and the run is over when the window is closed.
+// The window leaves the screen before the run is stopped and its state saved, which may take
+// long on a busy disk.
 TEST(WindowTest, ClosingDuringARunWritesNothing) {
   TempDir dir;
   const std::string older = "older report\r\n";
@@ -597,8 +615,11 @@ TEST(WindowTest, ClosingDuringARunWritesNothing) {
     QTest::mouseClick(form.Form().Button2(), Qt::LeftButton);
     ASSERT_TRUE(form.RunInProgress());
     QTest::qWait(50);
+    HiddenDuringRun hidden(form);
+    form.installEventFilter(&hidden);
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(hidden.runGoing, std::optional<bool>(true));
     EXPECT_FALSE(form.RunInProgress());
     QTest::qWait(50);  // whatever the run had posted arrives now
     EXPECT_TRUE(closer.boxes.empty());
