@@ -169,21 +169,33 @@ Packing PackingOf(const Map& map) {
   return p;
 }
 
-// Sorts 64-bit keys whose lowest `bits` bits differ, eleven bits at a time from the lowest.
-void RadixSort(std::vector<std::uint64_t>& keys, int bits) {
-  constexpr int kDigitBits = 11;
-  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
-  std::vector<std::uint64_t> other(keys.size());
-  for (int shift = 0; shift < bits; shift += kDigitBits) {
-    std::vector<std::size_t> start(kDigits + 1, 0);
-    for (const std::uint64_t k : keys) ++start[((k >> shift) & (kDigits - 1)) + 1];
-    if (std::any_of(start.begin(), start.end(), [&](std::size_t n) { return n == keys.size(); })) {
-      continue;  // one digit for all
+// Sorts 64-bit keys below 2^bits without a second buffer: in place by their top digit (the
+// highest kTopBits of those bits, moving each key straight to the next free place of its
+// digit), then the keys of each digit on a few threads.
+void SortKeys(std::vector<std::uint64_t>& keys, int bits) {
+  constexpr int kTopBits = 11;
+  const int shift = std::max(bits - kTopBits, 0);
+  const std::size_t digits = std::size_t{1} << (bits - shift);
+  std::vector<std::size_t> start(digits + 1, 0);
+  for (const std::uint64_t k : keys) ++start[(k >> shift) + 1];
+  for (std::size_t d = 1; d <= digits; ++d) start[d] += start[d - 1];
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (std::size_t d = 0; d < digits; ++d) {
+    while (next[d] < start[d + 1]) {
+      std::uint64_t key = keys[next[d]];
+      for (std::size_t kd = key >> shift; kd != d; kd = key >> shift) {
+        std::swap(key, keys[next[kd]++]);
+      }
+      keys[next[d]++] = key;
     }
-    for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
-    for (const std::uint64_t k : keys) other[start[(k >> shift) & (kDigits - 1)]++] = k;
-    keys.swap(other);
   }
+  constexpr std::size_t kTasks = 64;
+  RunTasks(kTasks, [&](std::size_t t) {
+    for (std::size_t d = PieceStart(digits, kTasks, t); d < PieceStart(digits, kTasks, t + 1); ++d) {
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start[d]),
+                keys.begin() + static_cast<std::ptrdiff_t>(start[d + 1]));
+    }
+  });
 }
 
 // The number of cells among sorted keys (the bits above colShift tell a cell).
@@ -214,7 +226,7 @@ Grid PackedGrid(const Map& map, const Packing& p, const std::stop_token& stop) {
     }
   });
   ThrowIfStopped(stop);
-  RadixSort(keys, p.Bits());
+  SortKeys(keys, p.Bits());
   ThrowIfStopped(stop);
   Grid grid;
   grid.cells.reserve(CellCount(keys, colShift));

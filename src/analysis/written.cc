@@ -31,17 +31,7 @@ std::optional<std::int64_t> HundredthsFromText(double v) {
 
 std::optional<std::int64_t> WrittenHundredths(double v) {
   if (!std::isfinite(v)) return std::nullopt;
-  // The product with 100 gives the hundredths directly unless it lies near a half
-  // hundredth, where only the text can tell the way it rounds.
-  constexpr double kFast = 1e12;
-  if (std::fabs(v) < kFast) {
-    const double scaled = v * 100;
-    const auto whole = static_cast<std::int64_t>(scaled);  // toward zero
-    const double fraction = std::fabs(scaled - static_cast<double>(whole));
-    if (std::fabs(fraction - 0.5) > 1e-3) {
-      return whole + (fraction < 0.5 ? 0 : scaled < 0 ? -1 : 1);
-    }
-  }
+  if (const std::optional<std::int64_t> h = PlainWrittenHundredths(v)) return h;
   const std::optional<std::int64_t> h = HundredthsFromText(v);
   if (!h || *h > kMaxExactHundredths || *h < -kMaxExactHundredths) return std::nullopt;
   return h;
@@ -49,7 +39,7 @@ std::optional<std::int64_t> WrittenHundredths(double v) {
 
 double WrittenValue(double v) { return TextToReal(RealToText(v, 2), 0) + 0.0; }
 
-WrittenPoint WrittenPointOf(double x, double y) {
+WrittenPoint WrittenPointOfAny(double x, double y) {
   WrittenPoint p;
   p.fx = x;
   p.fy = y;

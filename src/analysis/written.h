@@ -3,6 +3,7 @@
 // home and its ties, closer than 1, the same position.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,20 @@ inline constexpr std::int64_t kMaxExactHundredths = std::int64_t{1} << 61;
 // ±kMaxExactHundredths.
 std::optional<std::int64_t> WrittenHundredths(double v);
 
+// The hundredths of WrittenHundredths when v * 100 lies clear of a half hundredth (every
+// coordinate as a report writes it); nullopt when only the slower path can tell.
+inline std::optional<std::int64_t> PlainWrittenHundredths(double v) {
+  // The product with 100 gives the hundredths directly unless it lies near a half
+  // hundredth, where only the text can tell the way it rounds.
+  constexpr double kFast = 1e12;
+  if (!(std::fabs(v) < kFast)) return std::nullopt;
+  const double scaled = v * 100;
+  const auto whole = static_cast<std::int64_t>(scaled);  // toward zero
+  const double fraction = std::fabs(scaled - static_cast<double>(whole));
+  if (!(std::fabs(fraction - 0.5) > 1e-3)) return std::nullopt;
+  return whole + (fraction < 0.5 ? 0 : scaled < 0 ? -1 : 1);
+}
+
 // The value a coordinate has once written with two decimals and read back ("-0.00" reads
 // as 0 like "0.00").
 double WrittenValue(double v);
@@ -29,7 +44,13 @@ struct WrittenPoint {
   std::int64_t x = 0, y = 0;  // hundredths, when exact
   double fx = 0, fy = 0;      // the coordinates
 };
-WrittenPoint WrittenPointOf(double x, double y);
+WrittenPoint WrittenPointOfAny(double x, double y);
+inline WrittenPoint WrittenPointOf(double x, double y) {
+  const std::optional<std::int64_t> hx = PlainWrittenHundredths(x);
+  const std::optional<std::int64_t> hy = hx ? PlainWrittenHundredths(y) : std::nullopt;
+  if (!hy) return WrittenPointOfAny(x, y);
+  return {true, *hx, *hy, x, y};
+}
 
 // A squared distance between two written points: exactly, in hundredths², when both are
 // exact; else in long double on the values (units²), which cannot overflow.

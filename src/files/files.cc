@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,8 @@ class DiskTemporaryFile : public TemporaryFile {
 
   void Write(std::string_view bytes) override {
     if (const int error = WriteAll(fd_.get(), bytes)) Failed(error);
+    written_ += bytes.size();
+    StartWriteback();
   }
 
   void Sync() override {
@@ -155,7 +158,22 @@ class DiskTemporaryFile : public TemporaryFile {
     Fail(FileFailure::kWriteFailed, shown_, SystemReason(error));
   }
 
+  // Once a few megabytes are written, asks the system to begin writing them to the disk
+  // without waiting, so that a long file's Sync waits only for its last bytes. A hint: an
+  // error here is ignored (Sync reports what matters).
+  void StartWriteback() {
+#if defined(__linux__)
+    if (written_ - writtenBack_ < kWritebackStep) return;
+    ::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),
+                      static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+#endif
+  }
+
+  static constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
+
   Fd fd_;
+  std::uint64_t written_ = 0, writtenBack_ = 0;  // bytes written, and those asked to go to disk
   std::string path_;
   std::string target_;
   std::string shown_;
@@ -311,6 +329,7 @@ std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
   if (static_cast<std::uint64_t>(st.st_size) > limit) fail(TooLargeReason(limit));
   std::string content;
   content.reserve(static_cast<std::size_t>(st.st_size));
+  AdviseLargePages(content.data(), content.capacity());
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -324,6 +343,18 @@ std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;
+}
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 bool DiskFileSystem::Exists(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "files/files.h"
 #include "map/shares.h"
 #include "report/lines.h"
 #include "text/text.h"
@@ -272,7 +273,11 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
   if (bytes > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("the text of a map is limited to 4 GiB");
   }
+  map.planets.reserve(planets);
+  AdviseLargePages(map.planets.data(), planets * sizeof(Planet));
   map.planets.resize(planets);
+  map.text.reserve(bytes);
+  AdviseLargePages(map.text.data(), bytes);
   map.text.resize(bytes);
   RunTasks(pieces, [&](std::size_t p) {
     PieceTally& next = start[p];

@@ -55,9 +55,10 @@ __attribute__((target("avx2"))) inline __m256d RealsOf(__m256i outputs, const Av
   const __m256d top =
       _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(outputs, 12), one)),
                     _mm256_castsi256_pd(one));
-  const __m256i low = _mm256_and_si256(_mm256_srli_epi64(outputs, 11), _mm256_set1_epi64x(1));
-  const __m256i half = _mm256_and_si256(_mm256_sub_epi64(_mm256_setzero_si256(), low), halfUnit);
-  const __m256d unit = _mm256_add_pd(top, _mm256_castsi256_pd(half));
+  // b moved to the sign bit chooses 2^-53 or zero.
+  const __m256d half = _mm256_blendv_pd(_mm256_setzero_pd(), _mm256_castsi256_pd(halfUnit),
+                                        _mm256_castsi256_pd(_mm256_slli_epi64(outputs, 52)));
+  const __m256d unit = _mm256_add_pd(top, half);
   const __m256d real = _mm256_add_pd(range.lo, _mm256_mul_pd(unit, range.diff));
   // min(hi, real) is hi when hi < real, else real.
   return _mm256_min_pd(range.hi, real);

@@ -101,8 +101,12 @@ class ClusterWork {
     };
     const Settings& s = settings_;
     const Centre centre = centres_[race];
-    GenerateCluster(random, RaceName(race + 1), 1, centre.x, centre.y, s.Rc, CountsOf(s),
-                    &clusters_[race], cluster);
+    // The lines grow in a list of this thread's own: the twelve lists of clusters_ lie side
+    // by side, and each line added writes its list's ends.
+    PackedLines lines;
+    GenerateCluster(random, RaceName(race + 1), 1, centre.x, centre.y, s.Rc, CountsOf(s), &lines,
+                    cluster);
+    clusters_[race] = std::move(lines);
     placed_.fetch_add(unreported, std::memory_order_relaxed);
   }
 
@@ -147,8 +151,10 @@ class ClusterWork {
   std::array<PackedLines, kRaces> clusters_;
   std::array<RaceOutcome, kRaces> outcomes_{};
   std::atomic<int> next_{0};
-  std::atomic<std::int64_t> placed_{0};
-  std::atomic<bool> stop_{false};
+  // Added to by every worker now and then, so on a cache line apart from the flag that
+  // every worker reads for each planet.
+  alignas(64) std::atomic<std::int64_t> placed_{0};
+  alignas(64) std::atomic<bool> stop_{false};
   unsigned workerCount_ = 1;
   // Guarded by mutex_.
   std::mutex mutex_;
