@@ -40,6 +40,8 @@ while IFS= read -r line; do
   esac
   echo "+ $line"
   eval "$line" >"$log" 2>&1 || { cat "$log"; fail "'$line' failed"; }
+  # What the step said beyond its progress (a compiler's warnings, CMake's).
+  grep -Ev '^\[[0-9]+/[0-9]+\] |^-- ' "$log" || true
 done <<<"$commands"
 
 while read -r file; do
