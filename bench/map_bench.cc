@@ -122,7 +122,9 @@ void PinToCores(unsigned cores) {
 }
 
 // Child: one whole run of the case on `threads` threads into `folder`, kept on `cores`
-// processors (0: on any); prints processor and wall seconds, attempts, base and peak kB.
+// processors (0: on any); prints processor and wall seconds, attempts, base and peak kB, and
+// the wall seconds from the start to the clusters made (the gauge at 24) and to the map
+// shuffled (at 26).
 int ChildRun(const Case& c, bool scan, unsigned threads, const std::string& folder,
              unsigned cores) {
   PinToCores(cores);
@@ -134,14 +136,21 @@ int ChildRun(const Case& c, bool scan, unsigned threads, const std::string& fold
   const long base = StatusKb("VmRSS");
   const double start = CpuSeconds();
   const double wallStart = WallSeconds();
-  const RunOutcome outcome = Button2Run(fields, RunPaths{folder, folder}, RealFileSystem(), options);
+  double clustersMade = 0, mapMade = 0;
+  RunCallbacks callbacks;
+  callbacks.progress = [&](int percent) {
+    if (percent >= 24 && clustersMade == 0) clustersMade = WallSeconds() - wallStart;
+    if (percent >= 26 && mapMade == 0) mapMade = WallSeconds() - wallStart;
+  };
+  const RunOutcome outcome =
+      Button2Run(fields, RunPaths{folder, folder}, RealFileSystem(), options, callbacks);
   const double wall = WallSeconds() - wallStart;
   const double seconds = CpuSeconds() - start;
   const long peak = StatusKb("VmHWM");
   std::uint64_t attempts = 0;
   for (const RaceOutcome& race : outcome.races) attempts += race.attempts;
-  std::printf("%.6f %.6f %llu %ld %ld\n", seconds, wall, static_cast<unsigned long long>(attempts),
-              base, peak);
+  std::printf("%.6f %.6f %llu %ld %ld %.6f %.6f\n", seconds, wall,
+              static_cast<unsigned long long>(attempts), base, peak, clustersMade, mapMade);
   return 0;
 }
 
@@ -357,13 +366,14 @@ struct Measured {
   double seconds = 0, wall = 0;
   std::uint64_t attempts = 0;
   long baseKb = 0, peakKb = 0;
+  double clustersMade = 0, mapMade = 0;  // wall seconds from the start
 };
 
 Measured ParseRun(const std::string& line) {
   Measured m;
   unsigned long long attempts = 0;
-  m.ok = std::sscanf(line.c_str(), "%lf %lf %llu %ld %ld", &m.seconds, &m.wall, &attempts,
-                     &m.baseKb, &m.peakKb) == 5;
+  m.ok = std::sscanf(line.c_str(), "%lf %lf %llu %ld %ld %lf %lf", &m.seconds, &m.wall, &attempts,
+                     &m.baseKb, &m.peakKb, &m.clustersMade, &m.mapMade) == 7;
   m.attempts = attempts;
   return m;
 }
@@ -408,8 +418,9 @@ bool ThreadsTable(const std::string& self, const std::filesystem::path& root,
       continue;
     }
     if (!header) {
-      std::printf("\n%-20s %8s %7s %9s %9s %8s %8s %8s %7s %6s\n", "case", "planets", "threads",
-                  "wall s", "cpu s", "speed-up", "/engine", "peak MB", "B/pl", "same");
+      std::printf("\n%-20s %8s %7s %9s %9s %8s %8s %8s %7s %6s %9s %9s %9s\n", "case", "planets",
+                  "threads", "wall s", "cpu s", "speed-up", "/engine", "peak MB", "B/pl", "same",
+                  "clusters", "shuffle", "rest");
       header = true;
     }
     const std::int64_t planets = Planets(c);
@@ -442,12 +453,13 @@ bool ThreadsTable(const std::string& self, const std::filesystem::path& root,
       }
       const bool same = first || report == firstReport;
       allSame = allSame && same && !firstReport.empty();
-      std::printf("%-20s %8lld %7u %9.4f %9.4f %7.2fx %8.2f %8.1f %7.0f %6s\n", c.name,
-                  static_cast<long long>(planets), threads, run.wall, run.seconds,
+      std::printf("%-20s %8lld %7u %9.4f %9.4f %7.2fx %8.2f %8.1f %7.0f %6s %9.4f %9.4f %9.4f\n",
+                  c.name, static_cast<long long>(planets), threads, run.wall, run.seconds,
                   firstWall / run.wall, engine > 0 ? run.wall / engine : 0.0,
                   (run.peakKb - run.baseKb) / 1024.0,
                   (run.peakKb - run.baseKb) * 1024.0 / double(planets),
-                  first ? "-" : (same ? "yes" : "NO"));
+                  first ? "-" : (same ? "yes" : "NO"), run.clustersMade,
+                  run.mapMade - run.clustersMade, run.wall - run.mapMade);
       std::fflush(stdout);
     }
   }
@@ -605,7 +617,8 @@ int Parent(const std::string& self, double budget, const std::vector<std::string
       "Threads: wall seconds of whole runs on that many threads, each kept on as many\n"
       "processors (speed-up against the first; /engine: wall against the engine alone on one\n"
       "thread, goal at most 0.15 at the limit on 12), and whether each wrote the bytes of the\n"
-      "first from the same seed.\n"
+      "first from the same seed; the run's wall time in three: until the clusters are made,\n"
+      "the shuffle, the rest (the report assembled and saved, the lists let go).\n"
       "steps: processor seconds of one thread (goal under 1 s together). default press: wall\n"
       "time of a default run from the press to the message, the settings stored and read\n"
       "back and the report saved in a folder beside this program (goal under 10 ms).\n"

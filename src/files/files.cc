@@ -130,6 +130,8 @@ class DiskTemporaryFile : public TemporaryFile {
 
   void Write(std::string_view bytes) override {
     if (const int error = WriteAll(fd_.get(), bytes)) Failed(error);
+    written_ += bytes.size();
+    StartWriteback();
   }
 
   void Sync() override {
@@ -156,7 +158,22 @@ class DiskTemporaryFile : public TemporaryFile {
     Fail(FileFailure::kWriteFailed, shown_, SystemReason(error));
   }
 
+  // Once a few megabytes are written, asks the system to begin writing them to the disk
+  // without waiting, so that a long file's Sync waits only for its last bytes. A hint: an
+  // error here is ignored (Sync reports what matters).
+  void StartWriteback() {
+#if defined(__linux__)
+    if (written_ - writtenBack_ < kWritebackStep) return;
+    ::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),
+                      static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+#endif
+  }
+
+  static constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
+
   Fd fd_;
+  std::uint64_t written_ = 0, writtenBack_ = 0;  // bytes written, and those asked to go to disk
   std::string path_;
   std::string target_;
   std::string shown_;

@@ -95,6 +95,20 @@ std::optional<int> OwnerOfName(std::string_view name) {
 }
 
 std::optional<SplitLine> SplitOwnerTag(std::string_view tagged) {
+  // The tags of nearly every line, looked for first: " <\Uninhabited\>" and " <\RaceNNN\>".
+  static const std::string uninhabited = std::string(" ").append(OwnerTag(kUninhabited));
+  if (tagged.ends_with(uninhabited)) {
+    return SplitLine{tagged.substr(0, tagged.size() - uninhabited.size()), PlanetList::kUninhabitedPlanet};
+  }
+  constexpr std::size_t kRaceTag = 12;  // " <\Race001\>"
+  if (tagged.size() >= kRaceTag) {
+    const std::string_view tag = tagged.substr(tagged.size() - kRaceTag);
+    if (tag.starts_with(" <\\Race") && tag.ends_with("\\>")) {
+      if (const std::optional<int> race = OwnerOfName(tag.substr(3, 7))) {
+        return SplitLine{tagged.substr(0, tagged.size() - kRaceTag), *race};
+      }
+    }
+  }
   // The tag is the last word: "<\" + name + "\>", after a blank.
   if (!tagged.ends_with("\\>")) return std::nullopt;
   const std::size_t open = tagged.rfind("<\\");

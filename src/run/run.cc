@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -43,39 +47,114 @@ void CallIfSet(const Call& call) {
   if (call) call();
 }
 
-// The planets each thread takes in one round of WriteUninhabited: few enough that the lines
-// the pieces hold before they join the report stay small beside it.
+// The planets of one piece of WriteUninhabited: few enough that the lines the pieces hold
+// before they join the report stay small beside it.
 constexpr std::size_t kLinesPerPiece = 4096;
 // More than the bytes of a Brief line of a planet the generator makes (about 50): the room a
 // piece's list is given once, so that it never grows on the way.
 constexpr std::size_t kRoomPerBriefLine = 96;
 
-// The lines of the uninhabited planets' block after its head, appended to the report, round
-// after round of a piece of kLinesPerPiece planets for each thread: piece 0 writes its lines
-// straight into the report, each other piece into a list of its own, which joins the report
-// in piece order once the round's pieces are done.
-void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const std::atomic<bool>* cancel,
-                      PackedLines& report) {
-  const std::size_t pieces = pool.threads();
-  const std::size_t round = pieces * kLinesPerPiece;
-  std::vector<PackedLines> later(pieces);
-  for (std::size_t piece = 1; piece < pieces; ++piece) {
-    later[piece].reserve(kLinesPerPiece, kLinesPerPiece * kRoomPerBriefLine);
-  }
-  for (std::size_t start = 0; start < planets.size() && !Cancelled(cancel); start += round) {
-    const std::size_t end = std::min(planets.size(), start + round);
-    const std::size_t count = (end - start + kLinesPerPiece - 1) / kLinesPerPiece;
-    pool.Run(count, [&](std::size_t piece) {
-      const std::size_t begin = start + piece * kLinesPerPiece;
-      AppendOwnedLines(piece == 0 ? report : later[piece], planets, begin,
-                       std::min(end, begin + kLinesPerPiece), PlanetList::kUninhabitedPlanet,
-                       PlanetLineKind::Brief, cancel);
-    });
-    for (std::size_t piece = 1; piece < count; ++piece) {
-      report.Append(later[piece]);
-      later[piece].clear();
+// The lists the pieces of WriteUninhabited write their lines into, kept for the next pieces
+// once their lines are in the report.
+class SpareLists {
+ public:
+  std::unique_ptr<PackedLines> Take() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) {
+      auto lines = std::make_unique<PackedLines>();
+      lines->reserve(kLinesPerPiece, kLinesPerPiece * kRoomPerBriefLine);
+      return lines;
     }
+    std::unique_ptr<PackedLines> lines = std::move(spare_.back());
+    spare_.pop_back();
+    return lines;
   }
+  void Give(std::unique_ptr<PackedLines> lines) {
+    lines->clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(lines));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<PackedLines>> spare_;
+};
+
+// The pieces of WriteUninhabited written at one time, per thread of the pool, at most.
+constexpr std::size_t kPiecesAheadPerThread = 2;
+
+// The lines of the uninhabited planets' block after its head, appended to the report: the
+// planet list in pieces of kLinesPerPiece planets shared by the threads, each piece's lines
+// written into a list of its own, which joins the report in piece order. A thread done with a
+// piece leaves its list and takes the next piece; the lists are appended one after the other
+// by one thread at a time, as soon as the pieces before them are in, so that no thread waits
+// for a slower one unless the lists waiting grow to kPiecesAheadPerThread per thread. After
+// each piece joins, the lines up to the report's end are told final (steps.linesFinal: one
+// call at a time, in order); the block's head, which begins at `head`, only once a line
+// follows it.
+void WriteUninhabited(const PlanetList& planets, WorkerPool& pool, const ReportSteps& steps,
+                      std::size_t head, PackedLines& report) {
+  const std::atomic<bool>* cancel = steps.cancel;
+  const std::size_t headEnd = report.size();
+  const std::size_t pieces = (planets.size() + kLinesPerPiece - 1) / kLinesPerPiece;
+  const std::size_t ahead = kPiecesAheadPerThread * pool.threads();
+  SpareLists spare;
+  // Guarded by mutex: the lists of the pieces written and not yet joined, the piece that
+  // joins next, whether a thread is joining pieces, whether a piece failed.
+  std::mutex mutex;
+  std::condition_variable joined;
+  std::vector<std::unique_ptr<PackedLines>> written(pieces);
+  std::vector<char> ready(pieces, 0);
+  std::size_t turn = 0;
+  bool joining = false, failed = false;
+  // Joins the pieces that are ready in turn; rethrows what an append threw once it is done.
+  const auto join = [&](std::unique_lock<std::mutex>& lock) {
+    joining = true;
+    std::exception_ptr failure;
+    while (turn < pieces && ready[turn]) {
+      std::unique_ptr<PackedLines> lines = std::move(written[turn]);
+      const bool append = !failed && !Cancelled(cancel);
+      lock.unlock();
+      if (append) {
+        try {
+          report.Append(*lines);
+          if (steps.linesFinal) steps.linesFinal(report, report.size() > headEnd ? report.size() : head);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      spare.Give(std::move(lines));
+      lock.lock();
+      failed = failed || failure;
+      ++turn;
+      joined.notify_all();
+    }
+    joining = false;
+    if (failure) std::rethrow_exception(failure);
+  };
+  pool.Run(pieces, [&](std::size_t piece) {
+    {
+      std::unique_lock lock(mutex);
+      joined.wait(lock, [&] { return piece < turn + ahead; });
+    }
+    std::unique_ptr<PackedLines> lines = spare.Take();
+    std::exception_ptr failure;
+    try {
+      const std::size_t begin = piece * kLinesPerPiece;
+      if (!Cancelled(cancel)) {
+        AppendOwnedLines(*lines, planets, begin, std::min(planets.size(), begin + kLinesPerPiece),
+                         PlanetList::kUninhabitedPlanet, PlanetLineKind::Brief, cancel);
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::unique_lock lock(mutex);
+    failed = failed || failure;
+    written[piece] = std::move(lines);
+    ready[piece] = 1;
+    if (!joining) join(lock);
+    if (failure) std::rethrow_exception(failure);
+  });
 }
 
 }  // namespace
@@ -170,6 +249,7 @@ void WriteOwnerBlocks(const GeneratedMap& map, const ReportSteps& steps, PackedL
     CallIfSet(steps.afterSelection);
     AppendOwnerBlock(report, map.planets, races[static_cast<std::size_t>(race - 1)], RaceName(race),
                      PlanetLineKind::Full, steps.cancel);
+    if (steps.linesFinal && !stop()) steps.linesFinal(report, report.size());
     CallIfSet(steps.afterStep);
   }
   if (stop()) return;
@@ -179,10 +259,11 @@ void WriteOwnerBlocks(const GeneratedMap& map, const ReportSteps& steps, PackedL
   const std::size_t lines = report.size();
   std::optional<WorkerPool> ownPool;
   WorkerPool& pool = steps.pool != nullptr ? *steps.pool : ownPool.emplace(ThreadsFor(steps.threads));
-  WriteUninhabited(map.planets, pool, steps.cancel, report);
+  WriteUninhabited(map.planets, pool, steps, head, report);
   if (stop()) return;
   // No uninhabited planet, no block: the head goes again.
   if (report.size() == lines) report.Truncate(head);
+  if (steps.linesFinal) steps.linesFinal(report, report.size());
   CallIfSet(steps.afterStep);
 }
 
@@ -220,6 +301,7 @@ PackedLines AssembleReport(const Settings& s, const GeneratedMap& map, const Rep
   SortLinesInTextOrder(players);
   WritePlayersStatus(lines, players);
   pack();
+  if (steps.linesFinal) steps.linesFinal(report, report.size());
   CallIfSet(steps.afterStep);
 
   WriteOwnerBlocks(map, steps, report);

@@ -93,6 +93,11 @@ struct ReportSteps {
   unsigned threads = 0;
   // When set, the threads that share the owner blocks (else a pool of `threads` is made).
   WorkerPool* pool = nullptr;
+  // When set, called each time more of the report's first lines are final (none of them
+  // changes afterwards), one call at a time and in order, on the calling thread or on one of
+  // the pool's: with the report as it stands and how many of its first lines are final.
+  // Between the calls the report may grow and move.
+  std::function<void(const PackedLines& report, std::size_t finalLines)> linesFinal;
 };
 
 // The report of a map: the header (game name, turn 0, size, planets, 12 players), one player

@@ -1,6 +1,7 @@
 // The report file under faults: a save that fails anywhere, or on a full file system,
 // leaves the older report exactly as it was and no temporary file, with the user's message.
 #include "run/run.h"
+#include "run/session.h"
 
 #include <sys/stat.h>
 
@@ -232,6 +233,64 @@ TEST(ReportFaultTest, RunWhoseSaveFailsKeepsTheOlderReport) {
     EXPECT_TRUE(Button2Run(Fields(5, kSeed), PathsIn(dir.Folder()), RealFileSystem()).completed);
     EXPECT_TRUE(ReadBytes(dir.Path("Kesmor1.rep")) == newer);
   }
+}
+
+// A run writes its report while it assembles it, a piece after each block and each round of
+// the uninhabited planets' lines: a fault in making the file, at any byte of it (in its first
+// piece, at a buffer's edge, in a later piece, at its last byte), in flushing or in renaming
+// it ends the run with the message once the report is assembled, and leaves the older
+// report and no temporary file; past the last byte nothing fires and the file is the report.
+TEST(ReportFaultTest, RunWritingItsReportAsItGoesFailsAnywhereAndKeepsTheOlderReport) {
+  RunRequest request;
+  request.entered = SettingsFromFields(Fields(1000));  // about 12,000 lines, several pieces
+  request.seed = 3;
+  RunOptions options;
+  options.threads = 2;
+  std::string bytes;
+  {
+    TempDir scratch;
+    request.reportFile = scratch.Path("Kesmor1.rep");
+    ASSERT_TRUE(GenerateAndSave(request, RealFileSystem(), options).completed);
+    bytes = ReadBytes(*request.reportFile);
+  }
+  const std::uint64_t size = bytes.size();
+  ASSERT_GT(size, std::uint64_t{1} << 19);
+  struct {
+    std::string what;
+    FileFaults faults;
+    bool cannotCreate;
+  } cases[] = {
+      {"create", FaultsWith([](FileFaults& f) { f.fail_create = true; }), true},
+      {"sync", FaultsWith([](FileFaults& f) { f.fail_sync = true; }), false},
+      {"rename", FaultsWith([](FileFaults& f) { f.fail_rename = true; }), false},
+      {"byte 0", FileFaults{.fail_write_at = 0}, false},
+      {"byte 1", FileFaults{.fail_write_at = 1}, false},
+      {"byte 65536", FileFaults{.fail_write_at = 65536}, false},
+      {"a third", FileFaults{.fail_write_at = size / 3}, false},
+      {"the last byte", FileFaults{.fail_write_at = size - 1}, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.Path("Kesmor1.rep");
+    WriteBytes(path, kOlderReport);
+    request.reportFile = path;
+    FaultyFileSystem files(c.faults);
+    RunRecorder view;
+    EXPECT_EQ(FileErrorOf([&] { GenerateAndSave(request, files, options, view.Callbacks()); }),
+              c.cannotCreate ? "Cannot create file " + path : "Stream write error");
+    EXPECT_EQ(ReadBytes(path), kOlderReport);
+    EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n");
+    EXPECT_EQ(view.progress, 80);
+  }
+  TempDir dir;
+  request.reportFile = dir.Path("Kesmor1.rep");
+  WriteBytes(*request.reportFile, kOlderReport);
+  FileFaults faults{.fail_write_at = size};
+  FaultyFileSystem files(faults);
+  EXPECT_TRUE(GenerateAndSave(request, files, options).completed);
+  EXPECT_TRUE(ReadBytes(*request.reportFile) == bytes);
+  EXPECT_EQ(dir.Listing(), "Kesmor1.rep\n");
 }
 
 TEST(ReportFaultTest, FullFileSystemKeepsTheOlderReport) {

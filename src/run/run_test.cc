@@ -643,7 +643,7 @@ TextLines ReferenceReport(const Settings& s, const GeneratedMap& map) {
 
 // Split over threads, the owner blocks are those of the plain steps: maps whose lists are
 // long enough to be split, with and without uninhabited planets, the steps called back as on
-// one thread.
+// one thread, and every line told final as it is in the end.
 TEST(AssembleReportTest, EveryThreadCountGivesTheReportOfThePlainSteps) {
   Settings crowded;
   crowded.CountT = 3000;
@@ -665,7 +665,15 @@ TEST(AssembleReportTest, EveryThreadCountGivesTheReportOfThePlainSteps) {
       callbacks.players = &players;
       callbacks.afterStep = [&] { ++steps; };
       callbacks.afterSelection = [&] { ++selections; };
+      // The lines told final, as they stood when told: the report's lines in the end.
+      TextLines told;
+      callbacks.linesFinal = [&](const PackedLines& report, std::size_t finalLines) {
+        ASSERT_GE(finalLines, told.size());
+        ASSERT_LE(finalLines, report.size());
+        for (std::size_t i = told.size(); i < finalLines; ++i) told.emplace_back(report[i]);
+      };
       EXPECT_TRUE(AssembleReport(s, map, callbacks) == expected) << threads << " threads";
+      EXPECT_EQ(told, expected) << threads << " threads";
       EXPECT_EQ(steps, 1 + 12 + 1 + 13);
       EXPECT_EQ(selections, 13);
       EXPECT_EQ(players.size(), 12u);  // the player lines

@@ -1,6 +1,12 @@
 #include "run/session.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "mapgen/random.h"
@@ -61,7 +67,92 @@ Settings SettingsForRun(const RunRequest& request, FileSystem& files) {
   return used;
 }
 
+// At most this many bytes of the report wait for the writer at one time.
+constexpr std::size_t kQueuedReportBytes = std::size_t{2} << 20;
+
+// The report's final lines written into a file's sink, each followed by CR LF, on a thread
+// of their own while the rest of the report is still being assembled. The sink is used by
+// that thread alone until Finish or the destructor has returned.
+class ReportStream {
+ public:
+  explicit ReportStream(FileSink& sink) : sink_(sink), thread_([this] { Write(); }) {}
+  ~ReportStream() { Close(); }
+  ReportStream(const ReportStream&) = delete;
+  ReportStream& operator=(const ReportStream&) = delete;
+
+  // Queues the lines of the report before finalLines that were not queued yet; waits while
+  // the writer is more than kQueuedReportBytes behind. Nothing more once a write failed.
+  void Lines(const PackedLines& report, std::size_t finalLines) {
+    std::string bytes;
+    for (; queued_ < finalLines; ++queued_) bytes.append(report[queued_]).append("\r\n");
+    if (bytes.empty()) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_ < kQueuedReportBytes || failure_; });
+    if (failure_) return;
+    waiting_ += bytes.size();
+    chunks_.push_back(std::move(bytes));
+    changed_.notify_all();
+  }
+
+  // Waits until every line queued is written, and the writer is gone.
+  void Close() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Close, then rethrows what a write threw.
+  void Finish() {
+    Close();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+
+  void Write() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !chunks_.empty() || stopping_; });
+      if (chunks_.empty()) return;
+      const std::string bytes = std::move(chunks_.front());
+      chunks_.pop_front();
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        sink_.Write(bytes);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      waiting_ -= bytes.size();
+      changed_.notify_all();
+      if (failure) {
+        failure_ = failure;
+        chunks_.clear();
+        return;
+      }
+    }
+  }
+
+  FileSink& sink_;
+  std::size_t queued_ = 0;  // lines of the report queued so far (the assembling thread's)
+  // Guarded by mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> chunks_;
+  std::size_t waiting_ = 0;  // bytes in chunks_
+  bool stopping_ = false;
+  std::exception_ptr failure_;  // set once, then read after the join
+  std::thread thread_;
+};
+
 // The report of the map, assembled and saved (unless the request keeps it), into outcome.
+// The report file is written while the report is assembled; a failure to make or write it
+// is thrown once the report is assembled, as a save after the assembly would have thrown it.
 void AssembleAndSave(const RunRequest& request, const Settings& used, GeneratedMap map,
                      FileSystem& files, const RunOptions& options, const RunCallbacks& callbacks,
                      Gauge& gauge, RunOutcome& outcome) {
@@ -70,16 +161,47 @@ void AssembleAndSave(const RunRequest& request, const Settings& used, GeneratedM
   steps.players = &outcome.lists.players;
   steps.cancel = callbacks.cancel;
   steps.threads = options.threads;
-  outcome.lists.report = AssembleReport(used, map, steps);
-  outcome.lists.planets = std::move(map.planets);
-  if (Cancelled(callbacks.cancel)) return;
   if (!request.saveReport) {
-    outcome.completed = true;
+    outcome.lists.report = AssembleReport(used, map, steps);
+    outcome.lists.planets = std::move(map.planets);
+    outcome.completed = !Cancelled(callbacks.cancel);
     return;
   }
   const std::string path =
       request.reportFile ? *request.reportFile : ReportPath(request.reportFolder, used.NameGame);
-  if (!SaveReport(path, outcome.lists.report, files, callbacks.cancel)) return;
+  bool assembled = false;
+  const auto assemble = [&](ReportSteps& with) {
+    outcome.lists.report = AssembleReport(used, map, with);
+    outcome.lists.planets = std::move(map.planets);
+    assembled = true;
+  };
+  bool saved = false;
+  try {
+    saved = ReplaceFile(
+        path,
+        [&](FileSink& sink) {
+          ReportStream stream(sink);
+          ReportSteps streamed = steps;
+          streamed.linesFinal = [&stream](const PackedLines& report, std::size_t finalLines) {
+            stream.Lines(report, finalLines);
+          };
+          assemble(streamed);
+          if (!Cancelled(callbacks.cancel)) {
+            stream.Lines(outcome.lists.report, outcome.lists.report.size());
+            stream.Finish();
+          }
+          stream.Close();
+          if (Cancelled(callbacks.cancel)) sink.Abandon();
+        },
+        files);
+  } catch (const FileError&) {
+    if (assembled) throw;
+    // The file could not be made: the report is assembled all the same before the error.
+    assemble(steps);
+    if (Cancelled(callbacks.cancel)) return;
+    throw;
+  }
+  if (!saved) return;
   gauge.Set(100);
   outcome.completed = true;
   outcome.reportPath = path;
