@@ -395,6 +395,11 @@ void MeasureCloses(const Folder& folder, int trash) {
       QTimer::singleShot(moment.afterMs, &loop, closeNow);
     }
     QObject::connect(&form, &quarnel::TForm1::RunEnded, &loop, &QEventLoop::quit);
+    QTimer boxes;  // a run that ends before the moment (a small one) shows its box
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    boxes.start(1);
     QTimer::singleShot(0, &loop, [&] { form.Form().Button2()->click(); });
     loop.exec();
     const bool written = std::filesystem::exists(folder.path / "Kesmor1.rep");

@@ -72,13 +72,13 @@ __attribute__((target("avx2"))) inline __m128i WholeParts(const std::uint64_t* o
   return _mm256_cvttpd_epi32(_mm256_mul_pd(RealsOf(drawn, range), scale));
 }
 
-// The vectors' form of the count, eight attempts at a time, for a band that lies in the
-// table (so that CellOf finds a cell for every attempt); stops before the last block of
-// fewer than eight, or at the block of the first attempt not covered.
-__attribute__((target("avx2"))) std::size_t CoveredAttemptsAvx2(const VectorTable& t,
-                                                                const std::uint64_t* outputs,
-                                                                std::size_t attempts, double rmin,
-                                                                double rmax) {
+// The vectors' form of OpenAttempts, eight attempts at a time, for a band that lies in the
+// table (so that CellOf finds a cell for every attempt); returns how many attempts it did:
+// all but the last block of fewer than eight.
+__attribute__((target("avx2"))) std::size_t OpenAttemptsAvx2(const VectorTable& t,
+                                                             const std::uint64_t* outputs,
+                                                             std::size_t attempts, double rmin,
+                                                             double rmax, std::uint64_t* open) {
   const Avx2Reals range{_mm256_setr_pd(0, rmin, 0, rmin),
                         _mm256_setr_pd(CoveredCells::kTurn, rmax - rmin, CoveredCells::kTurn,
                                        rmax - rmin),
@@ -105,9 +105,9 @@ __attribute__((target("avx2"))) std::size_t CoveredAttemptsAvx2(const VectorTabl
     const __m256i cells = _mm256_permute4x64_epi64(sums, 0b11011000);
     // Four bytes from each cell's mark on, the first of them its mark.
     const __m256i mark = _mm256_and_si256(_mm256_i32gather_epi32(marks, cells, 1), lowByte);
-    const unsigned open = static_cast<unsigned>(_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_cmpeq_epi32(mark, _mm256_setzero_si256()))));
-    if (open != 0) return i + static_cast<std::size_t>(std::countr_zero(open));
+    const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(mark, _mm256_setzero_si256())))));
+    open[i / 64] |= bits << (i % 64);
   }
   return i;
 }
@@ -156,34 +156,33 @@ CoveredCells::Bounds CoveredCells::BoundsOf(int cell) const {
           sector * sectorWidth_, sector + 1 == sectors_ ? kTurn : (sector + 1) * sectorWidth_};
 }
 
-std::size_t CoveredCells::CoveredAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
-                                                  std::size_t attempts, double rmin,
-                                                  double rmax) const {
-  std::size_t i = from;
-  for (; i < attempts; ++i) {
+void CoveredCells::OpenAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
+                                        std::size_t attempts, double rmin, double rmax,
+                                        std::uint64_t* open) const {
+  for (std::size_t i = from; i < attempts; ++i) {
     const double angle = RealFromUnit(EngineRandom::UnitOf(outputs[2 * i]), 0, kTurn);
     const double r = RealFromUnit(EngineRandom::UnitOf(outputs[2 * i + 1]), rmin, rmax);
-    if (!Covered(CellOf(angle, r))) break;
+    if (!Covered(CellOf(angle, r))) open[i / 64] |= std::uint64_t{1} << (i % 64);
   }
-  return i;
 }
 
-std::size_t CoveredCells::CoveredAttempts(const std::uint64_t* outputs, std::size_t attempts,
-                                          double rmin, double rmax, Mt64::Refill form) const {
-  if (!enabled_) return 0;
+void CoveredCells::OpenAttempts(const std::uint64_t* outputs, std::size_t attempts, double rmin,
+                                double rmax, Mt64::Refill form,
+                                std::uint64_t (&open)[kOpenWords]) const {
+  for (std::uint64_t& word : open) word = 0;
   std::size_t from = 0;
 #ifdef QUARNEL_COVERED_AVX2
   // A band in [0, maxRadius] gives radii in the table: rmin + u (rmax - rmin) is at least
   // rmin, and never above rmax.
-  if (form == Mt64::Refill::kAvx2 && Mt64::Runs(form) && rmin >= 0 && rmax <= maxRadius_) {
+  if (enabled_ && form == Mt64::Refill::kAvx2 && Mt64::Runs(form) && rmin >= 0 &&
+      rmax <= maxRadius_) {
     const VectorTable table{covered_.data(), sectors_, rings_, sectorsPerRadian_, ringsPerUnit_};
-    from = CoveredAttemptsAvx2(table, outputs, attempts, rmin, rmax);
-    if (from + 8 <= attempts) return from;  // an attempt not covered
+    from = OpenAttemptsAvx2(table, outputs, attempts, rmin, rmax, open);
   }
 #else
   (void)form;
 #endif
-  return CoveredAttemptsPortable(outputs, from, attempts, rmin, rmax);
+  OpenAttemptsPortable(outputs, from, attempts, rmin, rmax, open);
 }
 
 bool CoveredCells::Cover(int cell, double px, double py) {

@@ -55,15 +55,17 @@ class CoveredCells {
            covered_[static_cast<std::size_t>(cell)] != 0;
   }
 
-  // How many of `attempts` placement attempts in a row fall in covered cells, before the
-  // first that does not: attempt i draws outputs[2 i] and outputs[2 i + 1] of an
-  // EngineRandom, its angle RandomReal(0, kTurn) and its radius RandomReal(rmin, rmax) made
-  // of them as that source makes them, and is covered when Covered(CellOf(angle, radius)).
+  // Which of `attempts` placement attempts (at most kMaxBlockAttempts) fall in cells not
+  // covered: attempt i draws outputs[2 i] and outputs[2 i + 1] of an EngineRandom, its angle
+  // RandomReal(0, kTurn) and its radius RandomReal(rmin, rmax) made of them as that source
+  // makes them, and bit i % 64 of open[i / 64] is set when !Covered(CellOf(angle, radius)).
   // rmax - rmin must be positive, so that the radius is drawn. kAvx2 (where Mt64::Runs it)
-  // takes four attempts at a time in 256-bit vectors, with the same operations on the same
-  // numbers; every form gives the same count.
-  std::size_t CoveredAttempts(const std::uint64_t* outputs, std::size_t attempts, double rmin,
-                              double rmax, Mt64::Refill form) const;
+  // takes eight attempts at a time in 256-bit vectors, with the same operations on the same
+  // numbers; every form gives the same bits.
+  static constexpr std::size_t kMaxBlockAttempts = Mt64::kStateWords / 2;
+  static constexpr std::size_t kOpenWords = (kMaxBlockAttempts + 63) / 64;
+  void OpenAttempts(const std::uint64_t* outputs, std::size_t attempts, double rmin, double rmax,
+                    Mt64::Refill form, std::uint64_t (&open)[kOpenWords]) const;
 
   // Marks the cell covered when the planet at (px, py), a position as the spacing test reads
   // it back already brought into [0, period] by WrapCoord, lies nearer than the threshold,
@@ -105,8 +107,8 @@ class CoveredCells {
   }
   double SectorMiddle(int sector) const { return (sector + 0.5) * sectorWidth_; }
 
-  std::size_t CoveredAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
-                                      std::size_t attempts, double rmin, double rmax) const;
+  void OpenAttemptsPortable(const std::uint64_t* outputs, std::size_t from, std::size_t attempts,
+                            double rmin, double rmax, std::uint64_t* open) const;
 
   double period_;
   double cx_, cy_;

@@ -275,13 +275,13 @@ std::uint64_t OutputNear(double value, double lo, double hi, int step, std::uint
   return static_cast<std::uint64_t>(clamped) << 11 | (noise & 0x7FF);
 }
 
-// The attempts in a row counted in blocks against the plain count, in each form, from every
-// start of a stream of attempts and for lengths that end inside a block of four and beyond.
+// The attempts of a block found open against the plain draws, in each form, from every start
+// of a stream of attempts and for lengths that end inside a block of eight and beyond.
 // The stream mixes random attempts with attempts a few units from the edges of cells (where
 // a draw off by one unit changes the cell) and at the ends of the output range, over tables
 // with none, some, most and all cells covered, bands inside the table and reaching out of
 // it on either side, and a table that is off.
-TEST(CoveredCellsTest, CountsCoveredAttemptsInARowAsThePlainDrawsDo) {
+TEST(CoveredCellsTest, FindsTheOpenAttemptsOfABlockAsThePlainDrawsDo) {
   struct {
     double rc, threshold, cx, cy;
     double coveredShare;
@@ -345,17 +345,19 @@ TEST(CoveredCellsTest, CountsCoveredAttemptsInARowAsThePlainDrawsDo) {
       for (const Mt64::Refill form : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
         if (!Mt64::Runs(form)) continue;
         for (std::size_t start = 0; start < kAttempts; ++start) {
-          std::size_t run = 0;
-          while (start + run < kAttempts && covered[start + run]) ++run;
-          for (const std::size_t attempts : {std::size_t{0}, std::size_t{3}, std::size_t{7},
-                                             std::size_t{64}, kAttempts - start}) {
-            ASSERT_EQ(table.CoveredAttempts(outputs.data() + 2 * start,
-                                            std::min(attempts, kAttempts - start), rmin, rmax,
-                                            form),
-                      std::min({run, attempts, kAttempts - start}))
-                << "rc " << c.rc << " share " << c.coveredShare << " band " << rmin << ".."
-                << rmax << " form " << static_cast<int>(form) << " start " << start
-                << " attempts " << attempts;
+          for (std::size_t attempts : {std::size_t{0}, std::size_t{3}, std::size_t{7},
+                                       std::size_t{64}, std::size_t{71},
+                                       CoveredCells::kMaxBlockAttempts}) {
+            attempts = std::min(attempts, kAttempts - start);
+            std::uint64_t open[CoveredCells::kOpenWords];
+            table.OpenAttempts(outputs.data() + 2 * start, attempts, rmin, rmax, form, open);
+            for (std::size_t i = 0; i < 64 * CoveredCells::kOpenWords; ++i) {
+              const bool expected = i < attempts && !covered[start + i];
+              ASSERT_EQ((open[i / 64] >> (i % 64) & 1) != 0, expected)
+                  << "rc " << c.rc << " share " << c.coveredShare << " band " << rmin << ".."
+                  << rmax << " form " << static_cast<int>(form) << " start " << start
+                  << " attempts " << attempts << " attempt " << i;
+            }
           }
         }
       }

@@ -188,28 +188,46 @@ PlacementResult PlaceOneByOne(Source& random, double* x, double* y, double cx, d
 }
 
 // PlaceAroundIndexed from the program's engine, with the attempts in covered cells skipped
-// in blocks: the outputs the engine has ready are looked at ahead, two to an attempt, and
-// the attempts in a row that fall in covered cells (CoveredAttempts) are consumed without a
-// draw of their own; the attempt after them is made as PlaceOneByOne makes it, from the
-// same outputs. So every attempt takes the outputs, and gives the result, that it takes and
-// gives one by one. An attempt whose outputs straddle the engine's blocks, and the last
-// attempt, are always made one by one.
+// in blocks: the outputs the engine has ready are looked at ahead, two to an attempt, and the
+// attempts among them that fall in cells not covered (OpenAttempts) are made one after
+// another as PlaceOneByOne makes them, from the same outputs; the others are consumed
+// without a draw of their own. A cell covered when the block is looked at stays covered, and
+// an attempt looked at as open is tested again when it comes, so every attempt takes the
+// outputs, and gives the result, that it takes and gives one by one. An attempt whose
+// outputs straddle the engine's blocks, and the last attempt, are made one by one.
 PlacementResult PlaceInBlocks(EngineRandom& random, double* x, double* y, double cx, double cy,
                               double rmin, double rmax, const SpacingIndex& index,
                               double threshold, CoveredCells& cells) {
   Mt64& engine = random.engine();
   const Mt64::Refill form = engine.form();
-  for (int attempt = 1; attempt <= kPlacementAttempts; ++attempt) {
+  const auto attemptAt = [&](int attempt) {
+    return TryAttempt(random, attempt, x, y, cx, cy, rmin, rmax, index, threshold, cells) ==
+           Attempt::kPlaced;
+  };
+  for (int attempt = 1; attempt <= kPlacementAttempts;) {
     const Mt64::Ahead ahead = engine.Buffered();
     const std::size_t pairs = std::min<std::size_t>(
         ahead.count / 2, static_cast<std::size_t>(kPlacementAttempts - attempt));
-    const std::size_t skipped = cells.CoveredAttempts(ahead.outputs, pairs, rmin, rmax, form);
-    engine.Consume(2 * skipped);
-    attempt += static_cast<int>(skipped);
-    if (TryAttempt(random, attempt, x, y, cx, cy, rmin, rmax, index, threshold, cells) ==
-        Attempt::kPlaced) {
-      return {attempt, true};
+    if (pairs == 0) {
+      if (attemptAt(attempt)) return {attempt, true};
+      ++attempt;
+      continue;
     }
+    std::uint64_t open[CoveredCells::kOpenWords];
+    cells.OpenAttempts(ahead.outputs, pairs, rmin, rmax, form, open);
+    std::size_t taken = 0;  // attempts of the block drawn or consumed
+    for (std::size_t word = 0; word < CoveredCells::kOpenWords; ++word) {
+      for (std::uint64_t bits = open[word]; bits != 0; bits &= bits - 1) {
+        const std::size_t next = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        engine.Consume(2 * (next - taken));
+        attempt += static_cast<int>(next - taken);
+        if (attemptAt(attempt)) return {attempt, true};
+        ++attempt;
+        taken = next + 1;
+      }
+    }
+    engine.Consume(2 * (pairs - taken));
+    attempt += static_cast<int>(pairs - taken);
   }
   return {kPlacementAttempts, false};
 }

@@ -238,7 +238,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::ConnectRuns() {
   runs_ = new RunController(files_, this);
-  connect(runs_, &RunController::Progress, form_.Gauge1(), &QProgressBar::setValue);
+  connect(runs_, &RunController::Progress, this, &TForm1::ShowProgress);
   connect(runs_, &RunController::GameNameReplaced, form_.Edit4(), &QLineEdit::setText);
   connect(runs_, &RunController::PlanetsPlaced, this, &TForm1::ShowPlanetsPlaced);
   connect(runs_, &RunController::Finished, this, &TForm1::FinishRun);
@@ -437,6 +437,16 @@ void TForm1::DropRun() {
   focusParked_ = false;
   form_.Button2()->setEnabled(true);
   planetsPlaced_->hide();
+}
+
+void TForm1::ShowProgress(int percent) {
+  // QProgressBar paints itself at once for a new value (with the window's flush, most of a
+  // millisecond); the report's steps come in bursts, so a burst is painted once, with the
+  // window's next paint. Every value still reaches the gauge and its listeners.
+  QProgressBar* gauge = form_.Gauge1();
+  gauge->setUpdatesEnabled(false);
+  gauge->setValue(percent);
+  gauge->setUpdatesEnabled(true);
 }
 
 void TForm1::ShowPlanetsPlaced(std::int64_t placed, std::int64_t total) {

@@ -135,7 +135,8 @@ class TForm1 : public QWidget {
   void ChooseTry(int k, std::uint64_t seed);
   // Writes the report of try k of the last press instead of the one written.
   void WriteTry(int k, std::uint64_t seed);
-  // As the run reports it.
+  // As the run reports them: the gauge, the planets placed.
+  void ShowProgress(int percent);
   void ShowPlanetsPlaced(std::int64_t placed, std::int64_t total);
   // The end of a run: its map to the panel, its seed and values shown, then its error or
   // its confirmation in a box. Its lists are kept (Lists()).

@@ -20,9 +20,10 @@ namespace quarnel {
 
 class MapWorker;
 
-// From this many planets on, the view's picture is made off the window's thread (it takes
-// some tens of milliseconds at a million), the last one shown scaled to the view meanwhile.
-inline constexpr std::size_t kPlanetsRenderedAside = 100000;
+// From this many planets on, the view's picture is made off the window's thread (about
+// 7 ms at 100,000 planets, some tens at a million; 1 to 2 ms below this), the last one shown
+// scaled to the view meanwhile.
+inline constexpr std::size_t kPlanetsRenderedAside = 20000;
 
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.

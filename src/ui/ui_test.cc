@@ -49,6 +49,7 @@
 #include "ui/presets_view.h"
 #include "ui/map_view.h"
 #include "ui/run_choices.h"
+#include "ui/run_controller.h"
 #include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
@@ -598,6 +599,39 @@ class HiddenDuringRun : public QObject {
  private:
   const TForm1& form_;
 };
+
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The report's steps reach the gauge in bursts: each value is set (and told), the gauge is
+// painted once afterwards, not once for each value while the burst is handled.
+TEST(WindowTest, ABurstOfGaugeValuesIsPaintedOnceAfterIt) {
+  TempDir dir;
+  BoxCloser closer;
+  TForm1 form(dir.Folder(), nullptr, nullptr, &closer, &closer);
+  ASSERT_TRUE(ShowActive(form));
+  QProgressBar* gauge = form.Form().Gauge1();
+  std::vector<int> values;
+  QObject::connect(gauge, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+  PaintCounter counter;
+  gauge->installEventFilter(&counter);
+  auto* runs = form.findChild<RunController*>();
+  ASSERT_NE(runs, nullptr);
+  for (int v = 28; v <= 80; v += 2) emit runs->Progress(v);
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(values.size(), 27u);
+  EXPECT_EQ(gauge->value(), 80);
+  QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= 1, 5000);
+}
 
 // Closing the window during a run drops the run: the older report stays as it was, no
 // temporary file is left, no box is shown, and the run is over when the window is closed.
