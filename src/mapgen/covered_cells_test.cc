@@ -350,7 +350,9 @@ TEST(CoveredCellsTest, FindsTheOpenAttemptsOfABlockAsThePlainDrawsDo) {
       outputs.resize(outputs.size() + Mt64::kReadAhead, ~std::uint64_t{0});
       for (const Mt64::Refill form : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
         if (!Mt64::Runs(form)) continue;
-        for (std::size_t start = 0; start < kAttempts; ++start) {
+        // Every start; under a sanitizer every fifth (each of its bit checks costs far more).
+        const std::size_t startStep = quarnel::testing::Scaled<std::size_t>(1, 5);
+        for (std::size_t start = 0; start < kAttempts; start += startStep) {
           for (std::size_t attempts : {std::size_t{0}, std::size_t{3}, std::size_t{7},
                                        std::size_t{64}, std::size_t{71},
                                        CoveredCells::kMaxBlockAttempts}) {
