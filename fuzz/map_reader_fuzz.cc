@@ -1,7 +1,9 @@
 // Fuzzes the report reader and the figures over what it reads: any bytes read as a report
 // give planets of known owners whose lines come from the input with the columns of their
-// block, and the grid's pair and name counts equal those found by comparing every pair.
+// block, read in pieces of a few bytes they give the map of the plain reading line by line,
+// and the grid's pair and name counts equal those found by comparing every pair.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(map.skippedLines + static_cast<std::int64_t>(map.planets.size()) <= lines, "input",
              input);
+  const Map plain = ParseReportTextPlain(input);
+  const Map pieces = ParseReportTextInPieces(input, 1 + (size > 0 ? data[0] % 64 : 0));
+  for (const Map* other : {&map, &pieces}) {
+    bool same = std::memcmp(&other->size, &plain.size, sizeof plain.size) == 0 &&
+                other->declaredPlanets == plain.declaredPlanets &&
+                other->skippedLines == plain.skippedLines && other->text == plain.text &&
+                other->planets.size() == plain.planets.size();
+    for (std::size_t i = 0; same && i < plain.planets.size(); ++i) {
+      const Planet &p = other->planets[i], &q = plain.planets[i];
+      same = p.number == q.number && p.kind == q.kind && p.owner == q.owner &&
+             p.nameAt == q.nameAt && p.lineAt == q.lineAt &&
+             std::memcmp(&p.x, &q.x, sizeof p.x) == 0 && std::memcmp(&p.y, &q.y, sizeof p.y) == 0 &&
+             std::memcmp(&p.size, &q.size, sizeof p.size) == 0 &&
+             std::memcmp(&p.resources, &q.resources, sizeof p.resources) == 0;
+    }
+    FUZZ_CHECK(same, "input", input);
+  }
   for (const Planet& p : map.planets) {
     const std::string_view line = map.Line(p);
     FUZZ_CHECK(p.owner <= kRaceCount, "line", std::string(line));

@@ -342,6 +342,8 @@ TEST(CoveredCellsTest, FindsTheOpenAttemptsOfABlockAsThePlainDrawsDo) {
         }
       }
       const std::vector<bool> covered = PlainCovered(table, outputs, rmin, rmax);
+      // The vectors may read past the last attempt's outputs, as past an engine's.
+      outputs.resize(outputs.size() + Mt64::kReadAhead, ~std::uint64_t{0});
       for (const Mt64::Refill form : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
         if (!Mt64::Runs(form)) continue;
         for (std::size_t start = 0; start < kAttempts; ++start) {

@@ -1,5 +1,9 @@
 #include "mapgen/map.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -21,6 +25,16 @@ constexpr std::int64_t kPlacedStep = 256;
 
 bool Cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// Hands back to the system the memory the threads of the clusters and of the shuffle freed
+// and the allocator kept (freed blocks between blocks in use), so that what the caller makes
+// next (the report) does not come on top of it. Only with the GNU C library; a few
+// milliseconds.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 // The clusters of one map being made by a few worker threads, and what the calling thread
@@ -261,6 +275,8 @@ GeneratedMap GenerateMap(const Settings& settings, std::uint64_t seed,
     step();
     if (options.afterShuffleStep) options.afterShuffleStep();
   }
+  std::vector<std::uint32_t>().swap(order);
+  ReleaseFreedMemory();
   return map;
 }
 

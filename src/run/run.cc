@@ -49,7 +49,7 @@ void CallIfSet(const Call& call) {
 
 // The planets of one piece of WriteUninhabited: few enough that the lines the pieces hold
 // before they join the report stay small beside it.
-constexpr std::size_t kLinesPerPiece = 4096;
+constexpr std::size_t kLinesPerPiece = 2048;
 // More than the bytes of a Brief line of a planet the generator makes (about 50): the room a
 // piece's list is given once, so that it never grows on the way.
 constexpr std::size_t kRoomPerBriefLine = 96;
