@@ -2,6 +2,7 @@
 # Follows the README's Install section as a newcomer would, on a machine without GoogleTest:
 # runs its commands as written (only the build folder and the prefix named here), then checks
 # what the prefix holds and that the command-line program runs from it.
+# The folder may hold an earlier build, whose cache is dropped first.
 # Usage: readme_install_test.sh <build folder> [<application id>]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,9 @@ echo "$commands" | grep -q -- '--install' || fail "the README's Install commands
 
 mkdir -p "$dir"
 rm -rf "$prefix"
+# The configure starts from no cache, as on a fresh machine (what an earlier build of the
+# folder compiled stays, and is used again where its commands are the same).
+rm -f "$dir/CMakeCache.txt"
 log=$dir/readme-step.log
 while IFS= read -r line; do
   # The folder build/ and the prefix /usr/local become this test's; a configure is told
@@ -36,6 +40,8 @@ while IFS= read -r line; do
   esac
   echo "+ $line"
   eval "$line" >"$log" 2>&1 || { cat "$log"; fail "'$line' failed"; }
+  # What the step said beyond its progress (a compiler's warnings, CMake's).
+  grep -Ev '^\[[0-9]+/[0-9]+\] |^-- ' "$log" || true
 done <<<"$commands"
 
 while read -r file; do

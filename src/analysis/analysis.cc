@@ -229,7 +229,7 @@ void MeasurePlanet(const Planet& p, const std::vector<Home>& homes, const Writte
   const WrittenPoint at = WrittenPointOf(p.x, p.y);
   const std::optional<__int128> r2 = radius.ExactHundredths2();
   if (range.small && r2 && SmallDistances::IsSmall(at)) {
-    std::int64_t d[kRaceCount];
+    std::int64_t d[kRaceCount] = {};
     for (std::size_t h = 0; h < homes.size(); ++h) {
       const std::int64_t dx = at.x - homes[h].at.x, dy = at.y - homes[h].at.y;
       d[h] = dx * dx + dy * dy;
@@ -238,7 +238,7 @@ void MeasurePlanet(const Planet& p, const std::vector<Home>& homes, const Writte
     return;
   }
   if (at.exact && range.exact && r2) {
-    __int128 d[kRaceCount];
+    __int128 d[kRaceCount] = {};
     for (std::size_t h = 0; h < homes.size(); ++h) {
       const __int128 dx = at.x - homes[h].at.x, dy = at.y - homes[h].at.y;
       d[h] = dx * dx + dy * dy;

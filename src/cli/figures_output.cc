@@ -149,7 +149,10 @@ std::string CsvLine(const MapFigures& figures, const Map& map,
     cells.emplace_back(ScoreByKey(figures.scoreBy));
   }
   std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + CsvCell(cells[i]);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += ',';
+    line += CsvCell(cells[i]);
+  }
   return line + "\n";
 }
 

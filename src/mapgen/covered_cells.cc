@@ -73,12 +73,14 @@ __attribute__((target("avx2"))) inline __m128i WholeParts(const std::uint64_t* o
 }
 
 // The vectors' form of OpenAttempts, eight attempts at a time, for a band that lies in the
-// table (so that CellOf finds a cell for every attempt); returns how many attempts it did:
-// all but the last block of fewer than eight.
-__attribute__((target("avx2"))) std::size_t OpenAttemptsAvx2(const VectorTable& t,
-                                                             const std::uint64_t* outputs,
-                                                             std::size_t attempts, double rmin,
-                                                             double rmax, std::uint64_t* open) {
+// table (so that CellOf finds a cell for every attempt, the reads past the last attempt's
+// outputs too: whatever they hold turns into reals of the band).
+__attribute__((target("avx2"))) void OpenAttemptsAvx2(const VectorTable& t,
+                                                      const std::uint64_t* outputs,
+                                                      std::size_t attempts, double rmin,
+                                                      double rmax, std::uint64_t* open) {
+  // The last block of eight reads at most 14 outputs past the last attempt's.
+  static_assert(Mt64::kReadAhead >= 14);
   const Avx2Reals range{_mm256_setr_pd(0, rmin, 0, rmin),
                         _mm256_setr_pd(CoveredCells::kTurn, rmax - rmin, CoveredCells::kTurn,
                                        rmax - rmin),
@@ -90,8 +92,7 @@ __attribute__((target("avx2"))) std::size_t OpenAttemptsAvx2(const VectorTable& 
   const __m256i weight = _mm256_setr_epi32(1, t.sectors, 1, t.sectors, 1, t.sectors, 1, t.sectors);
   const __m256i lowByte = _mm256_set1_epi32(0xFF);
   const int* marks = reinterpret_cast<const int*>(t.covered);
-  std::size_t i = 0;
-  for (; i + 8 <= attempts; i += 8) {
+  for (std::size_t i = 0; i < attempts; i += 8) {
     const std::uint64_t* at = outputs + 2 * i;
     // Attempts 0 to 3 and 4 to 7 as (sector, ring) pairs, then ring * sectors + sector.
     const __m256i low = _mm256_set_m128i(WholeParts(at + 4, range, scale),
@@ -105,11 +106,11 @@ __attribute__((target("avx2"))) std::size_t OpenAttemptsAvx2(const VectorTable& 
     const __m256i cells = _mm256_permute4x64_epi64(sums, 0b11011000);
     // Four bytes from each cell's mark on, the first of them its mark.
     const __m256i mark = _mm256_and_si256(_mm256_i32gather_epi32(marks, cells, 1), lowByte);
-    const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(
+    auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(
         _mm256_castsi256_ps(_mm256_cmpeq_epi32(mark, _mm256_setzero_si256())))));
+    if (attempts - i < 8) bits &= (std::uint64_t{1} << (attempts - i)) - 1;
     open[i / 64] |= bits << (i % 64);
   }
-  return i;
 }
 
 #endif
@@ -156,10 +157,9 @@ CoveredCells::Bounds CoveredCells::BoundsOf(int cell) const {
           sector * sectorWidth_, sector + 1 == sectors_ ? kTurn : (sector + 1) * sectorWidth_};
 }
 
-void CoveredCells::OpenAttemptsPortable(const std::uint64_t* outputs, std::size_t from,
-                                        std::size_t attempts, double rmin, double rmax,
-                                        std::uint64_t* open) const {
-  for (std::size_t i = from; i < attempts; ++i) {
+void CoveredCells::OpenAttemptsPortable(const std::uint64_t* outputs, std::size_t attempts,
+                                        double rmin, double rmax, std::uint64_t* open) const {
+  for (std::size_t i = 0; i < attempts; ++i) {
     const double angle = RealFromUnit(EngineRandom::UnitOf(outputs[2 * i]), 0, kTurn);
     const double r = RealFromUnit(EngineRandom::UnitOf(outputs[2 * i + 1]), rmin, rmax);
     if (!Covered(CellOf(angle, r))) open[i / 64] |= std::uint64_t{1} << (i % 64);
@@ -170,19 +170,19 @@ void CoveredCells::OpenAttempts(const std::uint64_t* outputs, std::size_t attemp
                                 double rmax, Mt64::Refill form,
                                 std::uint64_t (&open)[kOpenWords]) const {
   for (std::uint64_t& word : open) word = 0;
-  std::size_t from = 0;
 #ifdef QUARNEL_COVERED_AVX2
   // A band in [0, maxRadius] gives radii in the table: rmin + u (rmax - rmin) is at least
   // rmin, and never above rmax.
   if (enabled_ && form == Mt64::Refill::kAvx2 && Mt64::Runs(form) && rmin >= 0 &&
       rmax <= maxRadius_) {
     const VectorTable table{covered_.data(), sectors_, rings_, sectorsPerRadian_, ringsPerUnit_};
-    from = OpenAttemptsAvx2(table, outputs, attempts, rmin, rmax, open);
+    OpenAttemptsAvx2(table, outputs, attempts, rmin, rmax, open);
+    return;
   }
 #else
   (void)form;
 #endif
-  OpenAttemptsPortable(outputs, from, attempts, rmin, rmax, open);
+  OpenAttemptsPortable(outputs, attempts, rmin, rmax, open);
 }
 
 bool CoveredCells::Cover(int cell, double px, double py) {

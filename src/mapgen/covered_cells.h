@@ -61,7 +61,8 @@ class CoveredCells {
   // makes them, and bit i % 64 of open[i / 64] is set when !Covered(CellOf(angle, radius)).
   // rmax - rmin must be positive, so that the radius is drawn. kAvx2 (where Mt64::Runs it)
   // takes eight attempts at a time in 256-bit vectors, with the same operations on the same
-  // numbers; every form gives the same bits.
+  // numbers, and may read the Mt64::kReadAhead outputs after the last attempt's (as an
+  // engine's Buffered outputs allow); every form gives the same bits.
   static constexpr std::size_t kMaxBlockAttempts = Mt64::kStateWords / 2;
   static constexpr std::size_t kOpenWords = (kMaxBlockAttempts + 63) / 64;
   void OpenAttempts(const std::uint64_t* outputs, std::size_t attempts, double rmin, double rmax,
@@ -107,8 +108,8 @@ class CoveredCells {
   }
   double SectorMiddle(int sector) const { return (sector + 0.5) * sectorWidth_; }
 
-  void OpenAttemptsPortable(const std::uint64_t* outputs, std::size_t from, std::size_t attempts,
-                            double rmin, double rmax, std::uint64_t* open) const;
+  void OpenAttemptsPortable(const std::uint64_t* outputs, std::size_t attempts, double rmin,
+                            double rmax, std::uint64_t* open) const;
 
   double period_;
   double cx_, cy_;

@@ -12,6 +12,7 @@
 #include "mapgen/random.h"
 #include "testing/scripted_random.h"
 #include "testing/stepped_wrap.h"
+#include "testing/test_scale.h"
 #include "text/text.h"
 
 namespace quarnel {
@@ -145,7 +146,10 @@ TEST(CoveredCellsTest, ACellCoveredAtTheEdgeOfItsMarginFailsEvenAtItsCorners) {
     CoveredCells probe(c.rc, c.cx, c.cy, maxRadius, c.threshold);
     ASSERT_TRUE(probe.enabled());
     int checked = 0;
-    for (int cell = 0; cell < probe.cells(); cell += 97) {
+    // Every 97th cell; under a sanitizer, where each table made costs far more, twelve cells
+    // spread over the table.
+    const int stride = quarnel::testing::Scaled(97, std::max(97, probe.cells() / 12));
+    for (int cell = 0; cell < probe.cells(); cell += stride) {
       const auto b = probe.BoundsOf(cell);
       const double am = (b.a0 + b.a1) / 2, rm = (b.r0 + b.r1) / 2;
       for (double direction : {0.0, 1.0, 2.5, 4.0}) {
@@ -342,6 +346,8 @@ TEST(CoveredCellsTest, FindsTheOpenAttemptsOfABlockAsThePlainDrawsDo) {
         }
       }
       const std::vector<bool> covered = PlainCovered(table, outputs, rmin, rmax);
+      // The vectors may read past the last attempt's outputs, as past an engine's.
+      outputs.resize(outputs.size() + Mt64::kReadAhead, ~std::uint64_t{0});
       for (const Mt64::Refill form : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
         if (!Mt64::Runs(form)) continue;
         for (std::size_t start = 0; start < kAttempts; ++start) {

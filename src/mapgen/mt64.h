@@ -33,7 +33,10 @@ class Mt64 {
   }
 
   // The outputs the engine has made ahead and not yet given, in the order operator() would
-  // give them: at least one (the next block is made first when none is left).
+  // give them: at least one (the next block is made first when none is left). The kReadAhead
+  // words after the last may be read too (for loads of whole vectors); what they hold means
+  // nothing.
+  static constexpr std::size_t kReadAhead = 16;
   struct Ahead {
     const std::uint64_t* outputs;
     std::size_t count;
@@ -62,7 +65,8 @@ class Mt64 {
   }
 
   alignas(64) std::uint64_t state_[kStateWords];
-  alignas(64) std::uint64_t out_[kStateWords];  // the tempered outputs of the state
+  // The tempered outputs of the state, and words for reads past them.
+  alignas(64) std::uint64_t out_[kStateWords + kReadAhead] = {};
   std::size_t next_ = kStateWords;              // the next output of out_ to give
   RefillFunction refill_;
   Refill form_ = Refill::kPortable;

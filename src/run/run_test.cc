@@ -745,23 +745,29 @@ TEST(ParseSeedTest, DigitsWithBlanksAround) {
 // A run dropped through its cancel flag, wherever it is, writes no report: an older one
 // stays as it was, no temporary file is left, nothing is confirmed.
 TEST(RunTest, CancelledRunWritesNoReport) {
-  // The cancel flag is raised when the gauge reaches this value.
+  // The cancel flag is raised when the gauge first reaches this value or passes it (during
+  // the clusters it may step over a value when the machine is slow).
   for (const int at : {2, 24, 26, 28, 54, 70, 80}) {
     SCOPED_TRACE(at);
     TempDir dir;
     const std::string older = "older report\r\n";
     WriteBytes(dir.Path("Kesmor1.rep"), older);
     std::atomic<bool> cancel{false};
+    int raisedAt = 0;
     RunRecorder view;
-    view.onProgress = [&cancel, at](int value) {
-      if (value == at) cancel = true;
+    view.onProgress = [&cancel, &raisedAt, at](int value) {
+      if (value >= at && !cancel) {
+        cancel = true;
+        raisedAt = value;
+      }
     };
     RunOptions options;
     options.threads = 2;
     const RunOutcome outcome = Button2Run(DefaultFields({.t = 300}), PathsIn(dir.Folder()),
                                           RealFileSystem(), options, view.Callbacks(&cancel));
     EXPECT_FALSE(outcome.completed);
-    EXPECT_EQ(view.progressSeen.back(), at);
+    EXPECT_LT(raisedAt, 100);
+    EXPECT_EQ(view.progressSeen.back(), raisedAt);
     EXPECT_TRUE(outcome.confirmation.empty());
     EXPECT_EQ(ReadBytes(dir.Path("Kesmor1.rep")), older);
     EXPECT_EQ(dir.Listing(), "Kesmor1.rep\nQuarnel.ini\n");

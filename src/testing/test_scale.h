@@ -1,27 +1,28 @@
-// How much work the slow differential tests do: all of it in a plain build, less under
-// ThreadSanitizer, where each step costs 5 to 15 times as much. There the comparisons still
-// cover every case (and every thread count where threads are compared), with fewer seeds or
-// shorter inputs; the plain build runs them in full.
+// How much work the slow differential tests do: all of it in a plain build, less under the
+// sanitizers, where each step costs 2 to 3 times as much (AddressSanitizer) or 5 to 15 times
+// (ThreadSanitizer). There the comparisons still cover every case (and every thread count
+// where threads are compared), with fewer seeds, samples or shorter inputs; the plain build
+// runs them in full.
 #pragma once
 
 namespace quarnel::testing {
 
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kThreadSanitized = true;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-inline constexpr bool kThreadSanitized = true;
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
 #else
-inline constexpr bool kThreadSanitized = false;
+inline constexpr bool kSanitized = false;
 #endif
 #else
-inline constexpr bool kThreadSanitized = false;
+inline constexpr bool kSanitized = false;
 #endif
 
-// `full` in a plain build, `reduced` under ThreadSanitizer.
+// `full` in a plain build, `reduced` under a sanitizer.
 template <typename T>
 constexpr T Scaled(T full, T reduced) {
-  return kThreadSanitized ? reduced : full;
+  return kSanitized ? reduced : full;
 }
 
 }  // namespace quarnel::testing
