@@ -446,6 +446,10 @@ int main(int argc, char** argv) {
     quarnel::TForm1 form(folder.Slash());
     form.show();
     form.Form().SpinEdit(7)->setValue(trash);
+    // The window's first paint is the start-up's, not the first press's.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
     for (int i = 0; i < runs; ++i) {
       Press press = MeasurePress(app, form, kFirstSeed + i);
       press.cliS = TimeCli(cli, trash, kFirstSeed + i, (folder.path / "cli.rep").string());

@@ -275,7 +275,10 @@ class PieceReader {
     Map map;
     map.planets.reserve(FollowBlocks(map));
     AdviseLargePages(map.planets.data(), map.planets.capacity() * sizeof(Planet));
-    for (std::size_t p = 0; p < pieces; ++p) TakePlanets(p, map);
+    for (std::size_t p = 0; p < pieces; ++p) {
+      ThrowIfStopped(stop_);
+      TakePlanets(p, map);
+    }
     ThrowIfStopped(stop_);
     map.text = std::move(bytes_);
     return map;
@@ -312,6 +315,7 @@ class PieceReader {
 
   // The items of piece p and its candidates; false when there are too many items.
   bool FindItems(std::size_t p) {
+    ThrowIfStopped(stop_);  // a piece takes a few milliseconds
     std::vector<Item>& items = items_[p];
     std::vector<Planet>& candidates = candidates_[p];
     candidates.reserve((starts_[p + 1] - starts_[p]) / kShortestPlanetLine + 1);

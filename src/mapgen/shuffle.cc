@@ -304,8 +304,8 @@ namespace {
 constexpr std::size_t kLinesPerBucket = 4096;
 // Lines of a part that one task of PutInOrderNumbered takes.
 constexpr std::size_t kLinesPerChunk = 8192;
-// An entry of a bucket: the line's place in the list, then its bytes.
-constexpr std::size_t kEntryHead = sizeof(std::uint32_t);
+// An entry of a bucket: the line's place in the list and its size, then its bytes.
+constexpr std::size_t kEntryHead = 2 * sizeof(std::uint32_t);
 
 // Memory mapped for one step and given back page by page as the step is done with each
 // piece of it, so that what it gives back stops counting at once, whatever the heap would
@@ -366,7 +366,8 @@ struct Chunk {
 // on their way and of the list made stays about that of one of them: part by part each line
 // is numbered and copied into the bucket of its place in the list (kLinesPerBucket places
 // each, every bucket filled from its start, the part let go once copied), then bucket by
-// bucket the lines are copied to their places and the bucket's memory given back.
+// bucket the lines are copied to their places and the bucket's memory given back. The work
+// on the places of the list is done a bucket at a time, where its memory is close at hand.
 PlanetList PutInOrderNumbered(std::span<PackedLines> parts, std::span<const std::uint32_t> order,
                               WorkerPool& pool) {
   const std::vector<std::size_t> starts = PartStarts(parts);
@@ -395,64 +396,93 @@ PlanetList PutInOrderNumbered(std::span<PackedLines> parts, std::span<const std:
     }
   };
 
-  // Each line's size and owner at its place; the bytes each chunk puts into each bucket.
-  std::vector<std::uint32_t> ends(n);
-  std::vector<std::uint8_t> owners(n);
+  // Room for what each chunk puts into each bucket: a line numbered and without its tag is
+  // shorter than the line (its number has at most ten digits, its tag at least twelve
+  // bytes), so the line's own size, read from the part without its bytes, will do.
   std::vector<std::uint64_t> into(chunks.size() * buckets);
   pool.Run(chunks.size(), [&](std::size_t c) {
+    const Chunk& chunk = chunks[c];
     std::uint64_t* row = into.data() + c * buckets;
-    eachLine(c, [&](std::string_view, std::uint32_t at, const NumberedLine& numbered) {
-      const std::size_t size = NumberedSize(numbered, at + 1);
-      ends[at] = static_cast<std::uint32_t>(size);
-      owners[at] = static_cast<std::uint8_t>(numbered.owner);
-      row[at / kLinesPerBucket] += kEntryHead + size;
-    });
+    for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+      row[to[starts[chunk.part] + i] / kLinesPerBucket] += kEntryHead + parts[chunk.part][i].size();
+    }
   });
-  std::uint64_t total = 0;
-  for (std::uint32_t& end : ends) {
-    total += end;
-    if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("planet list past 4 GiB");
-    end = static_cast<std::uint32_t>(total);
-  }
-  // The buckets one after another, in each the chunks' entries in chunk order: where each
+  // The buckets one after another, in each the room of each chunk in chunk order: where each
   // chunk begins to write into each bucket.
   std::vector<std::uint64_t> bucketBegin(buckets + 1);
-  std::uint64_t bytes = 0;
+  std::uint64_t room = 0;
   for (std::size_t b = 0; b < buckets; ++b) {
-    bucketBegin[b] = bytes;
+    bucketBegin[b] = room;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
       const std::uint64_t size = into[c * buckets + b];
-      into[c * buckets + b] = bytes;
-      bytes += size;
+      into[c * buckets + b] = room;
+      room += size;
     }
   }
-  bucketBegin[buckets] = bytes;
+  bucketBegin[buckets] = room;
+  const std::vector<std::uint64_t> sliceBegin = into;  // `into` moves on to where each ends
 
-  ReleasableBuffer bucketed(bytes);
+  // Part by part, each line numbered and split at its tag into its bucket as an entry (its
+  // place, its size, its bytes), its owner to its place.
+  ReleasableBuffer bucketed(room);
+  std::vector<std::uint8_t> owners(n);
   for (std::size_t p = 0; p < parts.size(); ++p) {
     pool.Run(firstChunk[p + 1] - firstChunk[p], [&](std::size_t k) {
       const std::size_t c = firstChunk[p] + k;
       std::uint64_t* row = into.data() + c * buckets;
       eachLine(c, [&](std::string_view line, std::uint32_t at, const NumberedLine& numbered) {
+        const auto size = static_cast<std::uint32_t>(NumberedSize(numbered, at + 1));
+        if (size > line.size()) throw std::logic_error("a numbered line longer than its line");
         char* out = bucketed.data() + row[at / kLinesPerBucket];
-        std::memcpy(out, &at, kEntryHead);
+        std::memcpy(out, &at, sizeof at);
+        std::memcpy(out + sizeof at, &size, sizeof size);
         WriteNumbered(out + kEntryHead, line, numbered, at + 1);
-        row[at / kLinesPerBucket] += kEntryHead + NumberedSize(numbered, at + 1);
+        row[at / kLinesPerBucket] += kEntryHead + size;
+        owners[at] = static_cast<std::uint8_t>(numbered.owner);
       });
     });
     // Moved out and dropped: assigning an empty list would keep the part's buffer.
     const PackedLines gone = std::move(parts[p]);
   }
 
+  // Bucket by bucket: the sizes of its places' lines, then their ends, then the lines copied
+  // to their places and the bucket's memory given back.
+  const auto eachEntry = [&](std::size_t b, auto&& body) {
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      for (std::uint64_t at = sliceBegin[c * buckets + b]; at < into[c * buckets + b];) {
+        const char* entry = bucketed.data() + at;
+        std::uint32_t place = 0, size = 0;
+        std::memcpy(&place, entry, sizeof place);
+        std::memcpy(&size, entry + sizeof place, sizeof size);
+        body(place, std::string_view(entry + kEntryHead, size));
+        at += kEntryHead + size;
+      }
+    }
+  };
+  std::vector<std::uint32_t> ends(n);
+  std::vector<std::uint64_t> bucketBytes(buckets + 1);
+  pool.Run(buckets, [&](std::size_t b) {
+    eachEntry(b, [&](std::uint32_t place, std::string_view bytes) {
+      ends[place] = static_cast<std::uint32_t>(bytes.size());
+      bucketBytes[b + 1] += bytes.size();
+    });
+  });
+  for (std::size_t b = 0; b < buckets; ++b) bucketBytes[b + 1] += bucketBytes[b];
+  if (bucketBytes[buckets] > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("planet list past 4 GiB");
+  }
+  pool.Run(buckets, [&](std::size_t b) {
+    std::uint64_t end = bucketBytes[b];
+    for (std::size_t i = b * kLinesPerBucket; i < std::min(n, (b + 1) * kLinesPerBucket); ++i) {
+      end += ends[i];
+      ends[i] = static_cast<std::uint32_t>(end);
+    }
+  });
   PlanetList list = PlanetList::ForOverwrite(std::move(ends), std::move(owners));
   pool.Run(buckets, [&](std::size_t b) {
-    for (std::uint64_t at = bucketBegin[b]; at < bucketBegin[b + 1];) {
-      std::uint32_t place = 0;
-      std::memcpy(&place, bucketed.data() + at, kEntryHead);
-      const std::size_t size = list.Line(place).size();
-      std::memcpy(list.MutableBytes() + list.LineBegin(place), bucketed.data() + at + kEntryHead, size);
-      at += kEntryHead + size;
-    }
+    eachEntry(b, [&](std::uint32_t place, std::string_view bytes) {
+      std::memcpy(list.MutableBytes() + list.LineBegin(place), bytes.data(), bytes.size());
+    });
     bucketed.Release(bucketBegin[b], bucketBegin[b + 1]);
   });
   return list;
