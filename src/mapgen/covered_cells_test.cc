@@ -134,14 +134,19 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
   EXPECT_GE(seeds, 300);
 }
 
+// Clusters of the three sizes around centres near the map and far out, for the tests at the
+// edge of the margin.
+struct EdgeCluster {
+  double rc, threshold, cx, cy;
+};
+constexpr EdgeCluster kEdgeClusters[] = {
+    {25, 5, 92.5, 57.5}, {20, 10, -3000.25, 9000.5}, {1000, 200, 150000.75, 0}};
+
 TEST(CoveredCellsTest, ACellCoveredAtTheEdgeOfItsMarginFailsEvenAtItsCorners) {
   // A planet is put beside each sampled cell at the largest distance the table accepts for a
   // cover (found by bisection); then the points of the cell farthest from it (its corners
   // and the values one step inside) must still be nearer than the threshold.
-  struct {
-    double rc, threshold, cx, cy;
-  } cases[] = {{25, 5, 92.5, 57.5}, {20, 10, -3000.25, 9000.5}, {1000, 200, 150000.75, 0}};
-  for (const auto& c : cases) {
+  for (const EdgeCluster& c : kEdgeClusters) {
     const double maxRadius = c.rc * 7 / 8;
     CoveredCells probe(c.rc, c.cx, c.cy, maxRadius, c.threshold);
     ASSERT_TRUE(probe.enabled());
@@ -189,10 +194,7 @@ TEST(CoveredCellsTest, ACellCoveredAtTheEdgeOfItsMarginFailsEvenAtItsCorners) {
 // answers for (found by bisection) must be nearer than the threshold to it, and so must the
 // attempts the witness answers for beside the middle.
 TEST(CoveredCellsTest, AWitnessedAttemptAtTheEdgeOfTheMarginFailsTheSpacingTest) {
-  struct {
-    double rc, threshold, cx, cy;
-  } cases[] = {{25, 5, 92.5, 57.5}, {20, 10, -3000.25, 9000.5}, {1000, 200, 150000.75, 0}};
-  for (const auto& c : cases) {
+  for (const EdgeCluster& c : kEdgeClusters) {
     const double maxRadius = c.rc * 7 / 8;
     int checked = 0;
     for (int cell = 0; cell < CoveredCells(c.rc, c.cx, c.cy, maxRadius, c.threshold).cells();

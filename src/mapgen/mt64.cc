@@ -69,24 +69,27 @@ __attribute__((target("avx2"))) inline __m256i Temper4(__m256i z) {
   return _mm256_xor_si256(z, _mm256_srli_epi64(z, 43));
 }
 
+inline __m256i* At(std::uint64_t* p) { return reinterpret_cast<__m256i*>(p); }
+
+// Words k to k + 3 renewed from those kM away starting at `far`, and their outputs.
+__attribute__((target("avx2"))) inline void Renew4(std::uint64_t* s, std::uint64_t* out,
+                                                   std::size_t k, std::size_t far) {
+  const __m256i word = Twist4(_mm256_load_si256(At(s + k)), _mm256_loadu_si256(At(s + k + 1)),
+                              _mm256_load_si256(At(s + far)));
+  _mm256_store_si256(At(s + k), word);
+  _mm256_store_si256(At(out + k), Temper4(word));
+}
+
+// Each group of four new words is tempered as it is made; the last group, renewed by the
+// scalar steps, after them.
 __attribute__((target("avx2"))) void RefillAvx2(std::uint64_t* s, std::uint64_t* out) {
-  const auto at = [](std::uint64_t* p) { return reinterpret_cast<__m256i*>(p); };
   std::size_t k = 0;
-  for (; k < kN - kM; k += 4) {  // kN - kM is a multiple of four
-    _mm256_store_si256(at(s + k), Twist4(_mm256_load_si256(at(s + k)),
-                                         _mm256_loadu_si256(at(s + k + 1)),
-                                         _mm256_load_si256(at(s + k + kM))));
-  }
-  for (; k + 4 < kN; k += 4) {
-    _mm256_store_si256(at(s + k), Twist4(_mm256_load_si256(at(s + k)),
-                                         _mm256_loadu_si256(at(s + k + 1)),
-                                         _mm256_load_si256(at(s + k + kM - kN))));
-  }
+  for (; k < kN - kM; k += 4) Renew4(s, out, k, k + kM);  // kN - kM is a multiple of four
+  for (; k + 4 < kN; k += 4) Renew4(s, out, k, k + kM - kN);
+  const std::size_t lastGroup = k;
   for (; k < kN - 1; ++k) s[k] = Twist(s[k], s[k + 1], s[k + kM - kN]);
   TwistLast(s);
-  for (k = 0; k < kN; k += 4) {
-    _mm256_store_si256(at(out + k), Temper4(_mm256_load_si256(at(s + k))));
-  }
+  _mm256_store_si256(At(out + lastGroup), Temper4(_mm256_load_si256(At(s + lastGroup))));
 }
 
 #endif
