@@ -159,6 +159,7 @@ void FiguresModel::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   map_ = std::move(map);
   figures_ = std::move(figures);
   columns_ = FigureColumns(figures_);
+  KeepRoles();
   endResetModel();
 }
 
@@ -166,7 +167,25 @@ void FiguresModel::Clear() {
   beginResetModel();
   map_.reset();
   columns_.clear();
+  cells_.clear();
+  titles_.clear();
   endResetModel();
+}
+
+void FiguresModel::KeepRoles() {
+  const int columns = columnCount();
+  cells_.assign(static_cast<std::size_t>(rowCount() * columns), {});
+  titles_.assign(static_cast<std::size_t>(columns), {});
+  for (int c = 0; c < columns; ++c) {
+    for (std::size_t k = 0; k < kTitleRoles.size(); ++k) {
+      titles_[c][k] = WorkOutTitle(c, kTitleRoles[k]);
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+      for (std::size_t k = 0; k < kCellRoles.size(); ++k) {
+        cells_[r * columns + c][k] = WorkOutData(r, c, kCellRoles[k]);
+      }
+    }
+  }
 }
 
 int FiguresModel::rowCount(const QModelIndex& parent) const {
@@ -226,13 +245,20 @@ QVariant FiguresModel::KindsData(int race, int role) const {
 }
 
 QVariant FiguresModel::data(const QModelIndex& index, int role) const {
-  if (!map_ || !index.isValid() || index.row() >= kRaceCount ||
-      index.column() > static_cast<int>(columns_.size())) {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  const auto k = std::find(kCellRoles.begin(), kCellRoles.end(), role);
+  if (k == kCellRoles.end()) return {};
+  return cells_[index.row() * columnCount() + index.column()][k - kCellRoles.begin()];
+}
+
+QVariant FiguresModel::WorkOutData(int row, int c, int role) const {
+  if (!map_ || row < 0 || row >= kRaceCount || c < 0 ||
+      c > static_cast<int>(columns_.size())) {
     return {};
   }
-  const int race = index.row() + 1;
-  if (index.column() == KindsColumn()) return KindsData(race, role);
-  const FigureColumn& column = columns_[index.column()];
+  const int race = row + 1;
+  if (c == KindsColumn()) return KindsData(race, role);
+  const FigureColumn& column = columns_[c];
   const bool worst =
       column.kind == FigureColumn::Kind::kFigure && IsWorst(figures_, race, column.figure);
   switch (role) {
@@ -277,6 +303,13 @@ QVariant FiguresModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
+  const auto k = std::find(kTitleRoles.begin(), kTitleRoles.end(), role);
+  if (k == kTitleRoles.end()) return {};
+  return titles_[section][k - kTitleRoles.begin()];
+}
+
+QVariant FiguresModel::WorkOutTitle(int section, int role) const {
+  if (section < 0 || section >= columnCount()) return {};
   const bool kinds = section == KindsColumn();
   const FigureColumn* column = kinds ? nullptr : &columns_[section];
   const ColumnText* text = column ? TextOf(column->key) : nullptr;
@@ -532,6 +565,8 @@ void FiguresTable::FitColumns() {
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
   for (int c = 0; c < spreads_->columnCount(); ++c) {
+    // A hidden column is fitted when it is shown.
+    if (raceTable_->isColumnHidden(c)) continue;
     const QString title = model_->headerData(c, Qt::Horizontal).toString();
     int width = metrics.horizontalAdvance(title) + margin + 4;
     if (header->sortIndicatorSection() == c) width += arrow + margin / 2;

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ inline constexpr int kCopyTextRole = Qt::UserRole + 2;
 // nothing where a race has no value); Qt::AccessibleTextRole: the text with "худшее
 // значение" spelled out. The header shows short titles; its tooltip says what the column
 // is and which end is worse, kFullTitleRole gives the full title.
+// Every cell's and title's roles are worked out once, when the figures are set: a paint asks
+// each cell for several roles, and the table is painted again and again.
 class FiguresModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -55,8 +58,27 @@ class FiguresModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
 
+  // What data() gives for a cell (row 0 .. 11), worked out afresh from the figures.
+  QVariant WorkOutData(int row, int column, int role) const;
+  // What headerData() gives for a column's title, worked out afresh from the figures.
+  QVariant WorkOutTitle(int section, int role) const;
+
  private:
+  // The roles a cell and a title answer; every other role has nothing.
+  static constexpr std::array<int, 6> kCellRoles = {
+      Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole,
+      Qt::FontRole,    Qt::TextAlignmentRole,  Qt::UserRole};
+  static constexpr std::array<int, 4> kTitleRoles = {Qt::DisplayRole, Qt::AccessibleTextRole,
+                                                     kFullTitleRole, Qt::ToolTipRole};
+  using CellRoles = std::array<QVariant, kCellRoles.size()>;
+  using TitleRoles = std::array<QVariant, kTitleRoles.size()>;
+
   QVariant KindsData(int race, int role) const;
+  // Fills cells_ and titles_ from the figures.
+  void KeepRoles();
+
+  std::vector<CellRoles> cells_;  // row by row
+  std::vector<TitleRoles> titles_;
 
   std::shared_ptr<const Map> map_;
   MapFigures figures_;

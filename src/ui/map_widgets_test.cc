@@ -509,6 +509,40 @@ TEST(FiguresTableTest, ShowsTheFiguresSortsAndMarksTheWorst) {
   }
 }
 
+// The cells and titles are kept when the figures are set; what they give must be what the
+// figures give worked out afresh, for a map of a run and one read from disk, also after the
+// figures change, and nothing for the roles the table does not answer.
+TEST(FiguresTableTest, KeptCellsGiveWhatTheFiguresGive) {
+  FiguresModel model;
+  const auto check = [&model] {
+    ASSERT_GT(model.columnCount(), 0);
+    const int roles[] = {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole,
+                         Qt::FontRole,    Qt::TextAlignmentRole,  Qt::UserRole,
+                         kFullTitleRole,  kCopyTextRole,          Qt::ForegroundRole};
+    for (const int role : roles) {
+      for (int c = 0; c < model.columnCount(); ++c) {
+        SCOPED_TRACE("role " + std::to_string(role) + ", column " + std::to_string(c));
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, role), model.WorkOutTitle(c, role));
+        for (int r = 0; r < model.rowCount(); ++r) {
+          SCOPED_TRACE(r);
+          EXPECT_EQ(model.index(r, c).data(role), model.WorkOutData(r, c, role));
+        }
+      }
+    }
+  };
+  for (const bool fromRun : {true, false}) {
+    SCOPED_TRACE(fromRun ? "run" : "disk");
+    const auto map = FairnessMap(fromRun);
+    model.SetFigures(map, ComputeFigures(*map, 25));
+    check();
+    model.SetFigures(map, ComputeFigures(*map, 120));
+    check();
+  }
+  model.Clear();
+  EXPECT_EQ(model.columnCount(), 0);
+  EXPECT_FALSE(model.index(0, 0).data().isValid());
+}
+
 TEST(FiguresTableTest, CopiesSelectionOrEverythingAsTabSeparatedText) {
   const auto map = FairnessMap(false);
   const MapFigures figures = ComputeFigures(*map, 25);
