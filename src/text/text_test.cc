@@ -143,6 +143,8 @@ TEST(RealToTextTest, RoundTripsThroughTextToReal) {
 }
 
 TEST(IntToPaddedTest, PadsOnTheLeftAndNeverCuts) {
+  std::string widest(255, '0');  // 254 zeros and the 7
+  widest.back() = '7';
   struct {
     std::int32_t value;
     int width;
@@ -156,7 +158,7 @@ TEST(IntToPaddedTest, PadsOnTheLeftAndNeverCuts) {
       {-5, 4, '0', "00-5"},
       {7, -2, '0', "7"},
       {3, 3, ' ', "  3"},
-      {7, 255, '0', std::string(254, '0') + "7"},
+      {7, 255, '0', widest},
       {INT32_MIN, 0, '0', "-2147483648"},
   };
   for (const auto& c : cases) {
