@@ -4,12 +4,16 @@
 #              in build-test/ (tests/readme_install_test.sh); one test
 #   normal     g++, the whole suite without the fuzzers, in the same folder: the program
 #              stage's Release build with the tests added, so the programs and libraries are
-#              compiled once for both and the suite tests the build that is installed
+#              compiled once for both and the suite tests the build that is installed; no
+#              benchmarks (no test runs them)
 #   sanitizer  clang with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, the
 #              suite and the fuzz targets, each fuzzed for QUARNEL_FUZZ_SECONDS (30 by
-#              default); no benchmarks, no tests of the installation or the package
-#   threads    clang with ThreadSanitizer in build-tsan/, only the core's tests (the map
-#              engine runs its clusters on threads): no window, no quarnel-cli, no benchmarks
+#              default, less on fewer than 6 processors: see fuzz_seconds); no benchmarks,
+#              no tests of the installation or the package
+#   threads    clang with ThreadSanitizer in build-tsan/, only the test programs of the core's
+#              code that runs on several threads (QUARNEL_THREADED_TESTS_ONLY: the map
+#              engine, the run and its session, the map's reading, the figures) and the
+#              libraries they use: no window, no quarnel-cli, no benchmarks
 # The three builds run side by side (each as many jobs as there are processors), each stage's
 # tests as soon as its build is done; the fuzzers
 # run last, on their own, so that each has a processor for all of its time. Every stage's
@@ -26,7 +30,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test || exit 1
 
 jobs=$(nproc)
-fuzz_seconds=${QUARNEL_FUZZ_SECONDS:-30}
+# Each fuzz target fuzzes 30 s where there are 6 processors or more; on fewer, 5 s for each
+# processor (at least 10 s), so that the twelve fuzz runs, as many at once as there are
+# processors, take about a minute at most. QUARNEL_FUZZ_SECONDS sets it.
+fuzz_seconds=${QUARNEL_FUZZ_SECONDS:-$((jobs >= 6 ? 30 : (jobs > 2 ? 5 * jobs : 10)))}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -132,7 +139,8 @@ gnu_stages() {
     echo "0 1 0" >build-test/program.result
   fi
   echo "== program: $(seconds_since "$t0") s"
-  unit_stage normal build-test -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF --ctest -LE fuzz
+  unit_stage normal build-test -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DQUARNEL_BUILD_BENCH=OFF \
+    --ctest -LE fuzz
 }
 
 sanitizer_stage() {
@@ -143,7 +151,8 @@ sanitizer_stage() {
 
 threads_stage() {
   unit_stage threads build-tsan -DCMAKE_CXX_COMPILER=clang++ "${clang_lines[@]}" \
-    -DQUARNEL_TSAN=ON -DQUARNEL_BUILD_UI=OFF -DQUARNEL_BUILD_CLI=OFF -DQUARNEL_BUILD_BENCH=OFF
+    -DQUARNEL_TSAN=ON -DQUARNEL_THREADED_TESTS_ONLY=ON -DQUARNEL_BUILD_UI=OFF \
+    -DQUARNEL_BUILD_CLI=OFF -DQUARNEL_BUILD_BENCH=OFF
 }
 
 # show <log> <result file>: prints a finished stage's output and adds its sums.
