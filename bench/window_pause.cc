@@ -3,13 +3,14 @@
 // confirmation box beside `quarnel-cli generate` at the same values, the map in view after
 // the box, and how long closing the window takes at moments of a run.
 //
-//   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS]
+//   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS] [--held]
 //
 // --trash: Trash planets per race (default 83322, the planet limit); --runs: presses measured
 // (default 5, all in one window, each with its own seed, so that every press after the first
 // replaces a map of the same size); --cli: the quarnel-cli run after each press at the same
 // values and seed (default: the one beside this program's folder); --slow: the events on the
-// window's thread that took longer than this are listed (default 8 ms).
+// window's thread that took longer than this are listed (default 8 ms); --held: what the
+// longest pause after the box held is listed for every press (else for the worst one).
 //
 // The event loop is measured as the window lives it: it sleeps when it has nothing to do, and
 // a timer of 1 ms wakes it, so a pause is the gap between two turns (two of those wake-ups)
@@ -87,12 +88,13 @@ struct Longest {
   std::vector<std::string> inGap;
 };
 
-// An event as the loop handed it over: who got it, of which type, in how long.
+// An event as the loop handed it over: who got it, of which type, in how long (wall and
+// processor time of the window's thread).
 struct Handled {
   const char* receiver;
   QString name;
   int type;
-  std::int64_t ns;
+  std::int64_t ns, cpuNs;
 };
 
 // The application, timing every event it delivers on the window's thread, and the turns of
@@ -128,7 +130,7 @@ class TimedApplication : public QApplication {
       frames_.back().asleep += frame.asleep;
     } else if (into_ != nullptr && total > 100000) {
       sinceTick_.push_back({receiver->metaObject()->className(), receiver->objectName(),
-                            static_cast<int>(event->type()), total});
+                            static_cast<int>(event->type()), total, totalCpu});
     }
     if (into_ != nullptr && self > into_->eventNs) {
       into_->eventNs = self;
@@ -175,8 +177,8 @@ class TimedApplication : public QApplication {
       into_->inGap.clear();
       for (const Handled& h : sinceTick_) {
         char text[200];
-        std::snprintf(text, sizeof text, "%.1f ms %s %s (event type %d)", h.ns / 1e6, h.receiver,
-                      h.name.toStdString().c_str(), h.type);
+        std::snprintf(text, sizeof text, "%.1f ms (processor %.1f ms) %s %s (event type %d)",
+                      h.ns / 1e6, h.cpuNs / 1e6, h.receiver, h.name.toStdString().c_str(), h.type);
         into_->inGap.push_back(text);
       }
     }
@@ -278,7 +280,9 @@ std::string Spread(const std::vector<double>& values, double scale, int digits) 
   return text;
 }
 
-void PrintPresses(const std::vector<Press>& presses) {
+// everyPress: what the longest gap after the box held is listed for every press, not only
+// for the worst.
+void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
   std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s\n", "press", "box s",
               "saved s", "cli s", "box/cli", "map s", "figures s", "run gap", "run event", "(cpu)",
               "map gap", "map event", "(cpu)");
@@ -303,16 +307,20 @@ void PrintPresses(const std::vector<Press>& presses) {
       cpus[phase++].push_back(longest->eventCpuNs);
     }
   }
+  const auto printHeld = [](const char* when, std::size_t press, const Longest& longest) {
+    std::printf("the longest gap %s (press %zu, %.1f ms) held:%s\n", when, press,
+                longest.gapNs / 1e6, longest.inGap.empty() ? " no event over 0.1 ms" : "");
+    for (const std::string& line : longest.inGap) std::printf("    %s\n", line.c_str());
+  };
   for (const bool map : {false, true}) {
     const auto worst = std::max_element(presses.begin(), presses.end(), [map](auto& a, auto& b) {
       return (map ? a.map : a.run).gapNs < (map ? b.map : b.run).gapNs;
     });
-    const Longest& longest = map ? worst->map : worst->run;
-    std::printf("the longest gap %s (press %zu, %.1f ms) held:%s\n",
-                map ? "after the box" : "during the run",
-                static_cast<std::size_t>(worst - presses.begin()) + 1, longest.gapNs / 1e6,
-                longest.inGap.empty() ? " no event over 0.1 ms" : "");
-    for (const std::string& line : longest.inGap) std::printf("    %s\n", line.c_str());
+    printHeld(map ? "after the box" : "during the run",
+              static_cast<std::size_t>(worst - presses.begin()) + 1, map ? worst->map : worst->run);
+  }
+  if (everyPress) {
+    for (std::size_t i = 0; i < presses.size(); ++i) printHeld("after the box", i + 1, presses[i].map);
   }
   std::printf("\nmedian (range) of %zu presses:\n", presses.size());
   std::printf("  press to box %s s; quarnel-cli generate at the same values %s s; "
@@ -423,12 +431,15 @@ int main(int argc, char** argv) {
   });
   TimedApplication app(argc, argv);
   int trash = 83333 - 11, runs = 5;
+  bool everyPress = false;
   std::string cli =
       (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
        "quarnel-cli")
           .string();
-  for (int i = 1; i + 1 < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--held") everyPress = true;
+    if (i + 1 == argc) break;
     if (option == "--trash") trash = std::atoi(argv[++i]);
     if (option == "--runs") runs = std::max(0, std::atoi(argv[++i]));
     if (option == "--cli") cli = argv[++i];
@@ -457,7 +468,7 @@ int main(int argc, char** argv) {
     }
     app.Into(nullptr, "closing");
   }
-  if (!presses.empty()) PrintPresses(presses);
+  if (!presses.empty()) PrintPresses(presses, everyPress);
   PrintSlowEvents(app);
   MeasureCloses(folder, trash);
   return 0;

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "text/text.h"
+#include "ui/cell_text_delegate.h"
 
 namespace quarnel {
 namespace {
@@ -363,6 +364,7 @@ void FiguresTable::BuildTables() {
       "Двенадцать рас; худшие значения отмечены звёздочкой. Выбор строки показывает расу на "
       "карте. Ctrl+C копирует."));
   raceTable_->setModel(sorted_);
+  raceTable_->setItemDelegate(new CellTextDelegate(raceTable_));
   raceTable_->setSortingEnabled(true);
   raceTable_->sortByColumn(0, Qt::AscendingOrder);
   raceTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -375,6 +377,7 @@ void FiguresTable::BuildTables() {
       "Наименьшее и наибольшее значение, разброс и разброс в процентах от среднего, по "
       "столбцам таблицы рас"));
   spreadTable_->setModel(spreads_);
+  spreadTable_->setItemDelegate(new CellTextDelegate(spreadTable_));
   spreadTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   spreadTable_->verticalHeader()->hide();
   // Its columns are those of the race table right above it, which names them.

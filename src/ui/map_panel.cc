@@ -273,7 +273,20 @@ void MapPanel::LayOut() {
 
   const std::vector<QWidget*> order = TabOrder();
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-  status_->setText(StatusText(source_, nullptr));
+  ShowStatus(StatusText(source_, nullptr));
+}
+
+void MapPanel::ShowStatus(const QString& text) {
+  status_->setMinimumWidth(0);
+  status_->setText(text);
+}
+
+void MapPanel::ShowWaiting() {
+  // "…" stands in the room of the text it replaces, so that the panel's width, and with it
+  // the window's layout, stays as it is while the map is made: a panel that narrowed for the
+  // wait would widen the figures beside it and repaint the whole window twice a request.
+  status_->setMinimumWidth(std::max(status_->minimumWidth(), status_->sizeHint().width()));
+  status_->setText(QString::fromUtf8("…"));
 }
 
 FiguresTable* MapPanel::DetachFigures() {
@@ -426,7 +439,7 @@ void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString
   stop_.request_stop();
   stop_ = std::stop_source();
   pendingSource_ = std::move(source);
-  status_->setText(QString::fromUtf8("…"));
+  ShowWaiting();
   status_->setAccessibleDescription(QString::fromUtf8("Карта готовится"));
   // Another R now would be for the map in view, not for the one on its way.
   figures_->RadiusBox()->setEnabled(false);
@@ -460,7 +473,7 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   if (!result->error.text.isEmpty()) {
     // A map put in the view ahead of its figures goes again.
     if (view_->CurrentMap() != map_.get()) view_->SetMap(map_);
-    status_->setText(StatusText(source_, map_.get()));
+    ShowStatus(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
     dialogs_.ShowError(this, result->error);
     emit RequestDone();
@@ -490,7 +503,7 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
     view_->SetHighlight(0, 0);
   }
   saveButton_->setEnabled(map_ != nullptr && !saving_);
-  status_->setText(StatusText(source_, map_.get()));
+  ShowStatus(StatusText(source_, map_.get()));
   emit RequestDone();
 }
 

@@ -219,6 +219,9 @@ class MapPanel : public QWidget {
   void ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,
                     std::shared_ptr<MapIndex> index);
   void PictureDone(const ErrorBoxText& error);
+  // The status says what is in view (text), or that a request is on its way.
+  void ShowStatus(const QString& text);
+  void ShowWaiting();
 
   FileSystem& files_;
   PanelDialogs& dialogs_;

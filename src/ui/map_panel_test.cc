@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -574,6 +575,42 @@ TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   ASSERT_NE(panel.View()->CurrentMap(), nullptr);
   EXPECT_EQ(panel.View()->CurrentMap()->planets[0].x, 30);
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт c.rep — планет: 2"));
+}
+
+// While a request is on its way the status "…" keeps the room of the text it replaced, so
+// that the panel asks the window for no other width (the window would lay itself out and
+// repaint twice a request); once the result is shown, the room is that of its text.
+TEST(MapPanelTest, TheWaitKeepsTheStatusRoomUntilTheResultIsShown) {
+  std::atomic<bool> hold{false};
+  MapWork work;
+  work.readReport = [](const std::string&, FileSystem&, std::stop_token) {
+    return *OneWorldMap(20);
+  };
+  work.computeFigures = [&hold](const Map& map, double radius, std::stop_token) {
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ComputeFigures(map, radius);
+  };
+  FakeDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, work);
+  panel.DetachFigures();  // as the window places them: the buttons' row sets the width
+  panel.show();
+  panel.OpenReport(QStringLiteral("a report of a game with a long name.rep"));
+  // The width the panel asks for once its layout has taken in what changed.
+  const auto room = [&panel] {
+    QCoreApplication::sendPostedEvents();
+    return panel.minimumSizeHint().width();
+  };
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  const int shown = room();
+
+  hold = true;
+  panel.ShowRun(OneWorldMap(10));
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("…"));
+  EXPECT_EQ(room(), shown);
+  hold = false;
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Последний запуск — планет: 2"));
+  EXPECT_LT(room(), shown);
 }
 
 // A computation of the figures that, the first time, runs until it is asked to stop.
