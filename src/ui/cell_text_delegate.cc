@@ -82,6 +82,7 @@ const CellTextDelegate::Laid& CellTextDelegate::LaidOut(const QStyleOptionViewIt
   made.direction = option.direction;
   made.layout = std::make_unique<QTextLayout>(option.text, option.font);
   made.layout->setTextOption(TextOptionOf(option));
+  made.layout->setCacheEnabled(true);  // the shaped glyphs stay for every paint
   LayOutLines(*made.layout, textWidth);
   // What the style elides or breaks it paints itself.
   made.fits = made.layout->lineCount() == 1 &&
