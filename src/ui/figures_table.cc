@@ -522,8 +522,10 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   scoreByBox_->setEnabled(map_ != nullptr);
   filling_ = false;
   ShowSpreads();
-  ShowCounts();
   ShowAllColumns(allColumnsBox_->isChecked());
+  // Last: a note shown lays the window out at once, which is best done once the tables'
+  // columns and heights are set.
+  ShowCounts();
 }
 
 void FiguresTable::Clear() {
