@@ -17,12 +17,12 @@ run_packages=(
   qt6-base-dev qt6-svg-dev libgl-dev qt6-translations-l10n fonts-dejavu-core
   libcli11-dev
 )
-# The second compiler with its sanitizer and fuzzer runtimes, GoogleTest, locales with a
-# decimal comma, the checkers of the installed desktop files and of the report's type, what
-# the Debian package is made with (dpkg-shlibdeps, file) and checked with (lintian), and
-# groff for the check of the manual pages.
+# The second compiler with its sanitizer and fuzzer runtimes and its linker, GoogleTest,
+# locales with a decimal comma, the checkers of the installed desktop files and of the
+# report's type, what the Debian package is made with (dpkg-shlibdeps, file) and checked with
+# (lintian), and groff for the check of the manual pages.
 test_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev
   locales groff-base
   desktop-file-utils appstream shared-mime-info

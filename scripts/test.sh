@@ -8,8 +8,9 @@
 #              benchmarks (no test runs them)
 #   sanitizer  clang with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, the
 #              suite and the fuzz targets, each fuzzed for QUARNEL_FUZZ_SECONDS (30 by
-#              default, less on fewer than 6 processors: see fuzz_seconds); no benchmarks,
-#              no tests of the installation or the package
+#              default, less on fewer than 12 processors: see fuzz_seconds); the window's
+#              and quarnel-cli's own code unoptimised (QUARNEL_PROGRAM_CXX_FLAGS); no
+#              benchmarks, no tests of the installation or the package
 #   threads    clang with ThreadSanitizer in build-tsan/, only the test programs of the core's
 #              code that runs on several threads (QUARNEL_THREADED_TESTS_ONLY: the map
 #              engine, the run and its session, the map's reading, the figures) and the
@@ -20,7 +21,8 @@
 # output is shown in the order above, with its times. The test programs' own sources are
 # compiled without optimisation (the code they test keeps its build's flags). The clang
 # stages build with line tables for debug information only (enough for the sanitizers'
-# reports to name files and lines); all of them go through ccache when it is installed.
+# reports to name files and lines) and link with lld, several times quicker than the
+# default linker at their programs; all of them go through ccache when it is installed.
 # The last line sums the tests of every stage: "N passed, N failed"; a stage that does not
 # configure, build or run its tests counts as one failure. The exit status is non-zero when
 # anything failed.
@@ -30,10 +32,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test || exit 1
 
 jobs=$(nproc)
-# Each fuzz target fuzzes 30 s where there are 6 processors or more; on fewer, 5 s for each
-# processor (at least 10 s), so that the twelve fuzz runs, as many at once as there are
-# processors, take about a minute at most. QUARNEL_FUZZ_SECONDS sets it.
-fuzz_seconds=${QUARNEL_FUZZ_SECONDS:-$((jobs >= 6 ? 30 : (jobs > 2 ? 5 * jobs : 10)))}
+# The twelve fuzz runs go as many at once as there are processors: each fuzzes 30 s where all
+# twelve run at once, and on fewer processors so long that they are done in about 30 s (at
+# least 5 s each). QUARNEL_FUZZ_SECONDS sets it.
+fuzz_seconds=${QUARNEL_FUZZ_SECONDS:-$((jobs >= 12 ? 30 : (jobs > 2 ? 5 * jobs / 2 : 5)))}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -44,7 +46,8 @@ if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; th
 fi
 
 test_flags=(-DQUARNEL_TEST_CXX_FLAGS=-O0)
-clang_lines=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG")
+clang_lines=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
 # Each stage writes its output to <folder>/stage.log and its sums, "passed failed broken",
 # to <folder>/stage.result (broken: 1 when it did not get as far as its tests' totals).
@@ -145,7 +148,7 @@ gnu_stages() {
 
 sanitizer_stage() {
   unit_stage sanitizer build-asan -DCMAKE_CXX_COMPILER=clang++ "${clang_lines[@]}" \
-    -DQUARNEL_SANITIZE=ON -DQUARNEL_FUZZ=ON -DQUARNEL_BUILD_BENCH=OFF \
+    -DQUARNEL_SANITIZE=ON -DQUARNEL_FUZZ=ON -DQUARNEL_PROGRAM_CXX_FLAGS=-O0 -DQUARNEL_BUILD_BENCH=OFF \
     -DQUARNEL_BUILD_INSTALL_TESTS=OFF -DQUARNEL_FUZZ_SECONDS="$fuzz_seconds" --ctest -LE '^fuzz$'
 }
 

@@ -78,11 +78,12 @@ const Cluster kClusters[] = {
 };
 
 TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
+  const int seedsPerCluster = quarnel::testing::ScaledOneThread(30, 30, 6);
   int seeds = 0;
   for (const Cluster& c : kClusters) {
     const double maxRadius = c.rc * 7 / 8;
     std::int64_t attempts = 0, coveredHits = 0, witnessedHits = 0, coveredCells = 0;
-    for (int seed = 1; seed <= 30; ++seed, ++seeds) {
+    for (int seed = 1; seed <= seedsPerCluster; ++seed, ++seeds) {
       SCOPED_TRACE("rc " + std::to_string(c.rc) + " centre " + std::to_string(c.cx) + ", " +
                    std::to_string(c.cy) + " seed " + std::to_string(seed));
       std::mt19937_64 engine(seed);
@@ -131,7 +132,7 @@ TEST(CoveredCellsTest, AnAttemptInACoveredCellAlwaysFailsTheSpacingTest) {
       EXPECT_EQ(coveredCells, 0);
     }
   }
-  EXPECT_GE(seeds, 300);
+  EXPECT_EQ(seeds, std::ssize(kClusters) * seedsPerCluster);
 }
 
 // Clusters of the three sizes around centres near the map and far out, for the tests at the
@@ -152,8 +153,9 @@ TEST(CoveredCellsTest, ACellCoveredAtTheEdgeOfItsMarginFailsEvenAtItsCorners) {
     ASSERT_TRUE(probe.enabled());
     int checked = 0;
     // Every 97th cell; under a sanitizer, where each table made costs far more, twelve cells
-    // spread over the table.
-    const int stride = quarnel::testing::Scaled(97, std::max(97, probe.cells() / 12));
+    // spread over the table (five under ThreadSanitizer).
+    const int stride = quarnel::testing::ScaledOneThread(97, std::max(97, probe.cells() / 12),
+                                                         std::max(97, probe.cells() / 5));
     for (int cell = 0; cell < probe.cells(); cell += stride) {
       const auto b = probe.BoundsOf(cell);
       const double am = (b.a0 + b.a1) / 2, rm = (b.r0 + b.r1) / 2;
@@ -352,8 +354,10 @@ TEST(CoveredCellsTest, FindsTheOpenAttemptsOfABlockAsThePlainDrawsDo) {
       outputs.resize(outputs.size() + Mt64::kReadAhead, ~std::uint64_t{0});
       for (const Mt64::Refill form : {Mt64::Refill::kPortable, Mt64::Refill::kAvx2}) {
         if (!Mt64::Runs(form)) continue;
-        // Every start; under a sanitizer every fifth (each of its bit checks costs far more).
-        const std::size_t startStep = quarnel::testing::Scaled<std::size_t>(1, 5);
+        // Every start; under a sanitizer every fifth (each of its bit checks costs far more),
+        // every 25th under ThreadSanitizer. Both are odd, so every start is met at each of
+        // the vectors' alignments.
+        const std::size_t startStep = quarnel::testing::ScaledOneThread<std::size_t>(1, 5, 25);
         for (std::size_t start = 0; start < kAttempts; start += startStep) {
           for (std::size_t attempts : {std::size_t{0}, std::size_t{3}, std::size_t{7},
                                        std::size_t{64}, std::size_t{71},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mapgen/random.h"
+#include "testing/test_scale.h"
 
 namespace quarnel {
 namespace {
@@ -33,7 +34,8 @@ std::uint64_t FirstDifference(std::uint64_t seed, Mt64::Refill refill, std::uint
 }
 
 // Every seed the program derives (each stream of a few run seeds) and the edges of the seed
-// range, over a few dozen blocks of the state; one seed over ten million outputs.
+// range, over a few dozen blocks of the state; one seed over ten million outputs (a million
+// under ThreadSanitizer).
 TEST(Mt64Test, YieldsTheOutputsOfTheStandardEngine) {
   std::vector<std::uint64_t> seeds = {0, 1, 5489, ~std::uint64_t{0}, std::uint64_t{1} << 63};
   for (const std::uint64_t run : {std::uint64_t{0}, std::uint64_t{20240611}, ~std::uint64_t{0}}) {
@@ -49,7 +51,8 @@ TEST(Mt64Test, YieldsTheOutputsOfTheStandardEngine) {
       constexpr std::uint64_t kOutputs = 40 * Mt64::kStateWords + 7;
       EXPECT_EQ(FirstDifference(seed, form.refill, kOutputs), kOutputs) << "seed " << seed;
     }
-    constexpr std::uint64_t kLong = 10'000'000;
+    constexpr std::uint64_t kLong =
+        quarnel::testing::ScaledOneThread<std::uint64_t>(10'000'000, 10'000'000, 1'000'000);
     EXPECT_EQ(FirstDifference(StreamSeed(20240611, 5), form.refill, kLong), kLong);
   }
 }

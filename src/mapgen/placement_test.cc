@@ -295,7 +295,8 @@ TEST(PolarOffsetTest, OneSincosGivesTheBitsOfSeparateCosAndSin) {
                                 kFullTurn / 4, 3 * kFullTurn / 4,
                                 5e-324,        1e-300,
                                 0x1p-27,       std::nextafter(kFullTurn, 0.0)};
-  for (int i = 0; i < 1000000; ++i) angles.push_back(RandomReal(random, 0, kFullTurn));
+  const int randomAngles = quarnel::testing::ScaledOneThread(1000000, 1000000, 100000);
+  for (int i = 0; i < randomAngles; ++i) angles.push_back(RandomReal(random, 0, kFullTurn));
   for (int k = 1; k < 8; ++k) {  // either side of each multiple of pi / 4
     const double a = k * kFullTurn / 8;
     angles.insert(angles.end(), {std::nextafter(a, 0.0), a, std::nextafter(a, 7.0)});

@@ -19,10 +19,30 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitized = true;
+#else
+inline constexpr bool kThreadSanitized = false;
+#endif
+#else
+inline constexpr bool kThreadSanitized = false;
+#endif
+
 // `full` in a plain build, `reduced` under a sanitizer.
 template <typename T>
 constexpr T Scaled(T full, T reduced) {
   return kSanitized ? reduced : full;
+}
+
+// For a slow test of code that runs on one thread only: as Scaled, but `once` under
+// ThreadSanitizer, which watches only what threads share and so can find nothing there (the
+// other builds run the test at their sizes); it need only go through the test's cases.
+template <typename T>
+constexpr T ScaledOneThread(T full, T reduced, T once) {
+  return kThreadSanitized ? once : Scaled(full, reduced);
 }
 
 }  // namespace quarnel::testing
