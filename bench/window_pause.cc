@@ -3,14 +3,16 @@
 // confirmation box beside `quarnel-cli generate` at the same values, the map in view after
 // the box, and how long closing the window takes at moments of a run.
 //
-//   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS] [--held]
+//   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS] [--held] [--screen WxH]
 //
 // --trash: Trash planets per race (default 83322, the planet limit); --runs: presses measured
 // (default 5, all in one window, each with its own seed, so that every press after the first
 // replaces a map of the same size); --cli: the quarnel-cli run after each press at the same
 // values and seed (default: the one beside this program's folder); --slow: the events on the
 // window's thread that took longer than this are listed (default 8 ms); --held: what the
-// longest pause after the box held is listed for every press (else for the worst one).
+// longest pause after the box held is listed for every press (else for the worst one);
+// --screen: the headless screen's size (default 1280x800, the window's own; see
+// UseHeadlessScreen).
 //
 // The event loop is measured as the window lives it: it sleeps when it has nothing to do, and
 // a timer of 1 ms wakes it, so a pause is the gap between two turns (two of those wake-ups)
@@ -31,9 +33,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QPaintEvent>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +119,13 @@ class TimedApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override {
     if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    if (getenv("TRACE_PAINTS") && phase == "map" && (event->type() == QEvent::Paint || event->type() == QEvent::LayoutRequest || event->type() == QEvent::UpdateRequest || event->type()==QEvent::MetaCall || event->type()==QEvent::Resize || event->type()==QEvent::Move|| event->type()==QEvent::ActivationChange|| event->type()==QEvent::PaletteChange|| event->type()==QEvent::WindowActivate)) {
+      QString extra;
+      if (event->type() == QEvent::Paint) { auto r = static_cast<QPaintEvent*>(event)->rect(); extra = QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()); }
+      if (event->type() == QEvent::Resize) { auto r = static_cast<QResizeEvent*>(event); extra = QString("%1x%2 from %3x%4").arg(r->size().width()).arg(r->size().height()).arg(r->oldSize().width()).arg(r->oldSize().height()); }
+      QObject* p = receiver; QString path; while (p) { path = QString(p->metaObject()->className()) + ":" + p->objectName() + "/" + path; p = p->parent(); if (path.size()>200) break;}
+      fprintf(stderr, "TRACE %.3f type %d %s %s\n", clock_.nsecsElapsed()/1e6, (int)event->type(), path.right(120).toStdString().c_str(), extra.toStdString().c_str());
+    }
     const std::int64_t now = clock_.nsecsElapsed();
     if (blockedAt_ >= 0 && !frames_.empty()) frames_.back().asleep += now - blockedAt_;
     blockedAt_ = -1;
@@ -421,15 +433,39 @@ void MeasureCloses(const Folder& folder, int trash) {
               slowestReturned / 1e6);
 }
 
+// Headless (QT_QPA_PLATFORM unset or "offscreen"), the window is measured on a screen of the
+// size it is laid out for, as its tests see it: 1280 × 800, or --screen WxH. The offscreen
+// platform's own screen is 800 × 600, where the window does not fit and grows at its first
+// run. The screen is described in `file`, which must last until the application is made.
+void UseHeadlessScreen(int argc, char** argv, const std::filesystem::path& file) {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && platform != "offscreen") return;
+  int width = 1280, height = 800;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--screen") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+  }
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (out == nullptr) return;
+  std::fprintf(out,
+               "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %d, "
+               "\"height\": %d, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+               width, height);
+  std::fclose(out);
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + file.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::filesystem::path screen = std::filesystem::temp_directory_path() /
+                                       ("quarnel-pause-screen-" + std::to_string(getpid()) + ".json");
+  UseHeadlessScreen(argc, argv, screen);
   static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
     if (!m.contains(QLatin1String("propagateSizeHints"))) previous(type, context, m);
   });
   TimedApplication app(argc, argv);
+  std::filesystem::remove(screen);
   int trash = 83333 - 11, runs = 5;
   bool everyPress = false;
   std::string cli =
@@ -443,13 +479,14 @@ int main(int argc, char** argv) {
     if (option == "--trash") trash = std::atoi(argv[++i]);
     if (option == "--runs") runs = std::max(0, std::atoi(argv[++i]));
     if (option == "--cli") cli = argv[++i];
+    if (option == "--screen") ++i;  // taken before the application was made
     if (option == "--slow") app.slowNs = static_cast<std::int64_t>(std::atof(argv[++i]) * 1e6);
   }
   const Folder folder;
   // The window's own state (its size, the last report) in the folder, not the user's.
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder.path / "config").string()));
   std::printf("%d presses of %lld planets (Trash %d per race) in one window, each followed by "
-              "%s at the same values and seed\n\n",
+              "%s at the same values and seed\n",
               runs, 12LL * (11 + trash), trash, cli.c_str());
 
   std::vector<Press> presses;
@@ -461,6 +498,9 @@ int main(int argc, char** argv) {
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    std::printf("the window %dx%d on a screen of %dx%d\n\n", form.width(), form.height(),
+                screen.width(), screen.height());
     for (int i = 0; i < runs; ++i) {
       Press press = MeasurePress(app, form, kFirstSeed + i);
       press.cliS = TimeCli(cli, trash, kFirstSeed + i, (folder.path / "cli.rep").string());

@@ -5,7 +5,9 @@
 #include <QStyle>
 #include <QTextLine>
 #include <QTextOption>
+#include <QtMath>
 #include <cstring>
+#include <optional>
 
 namespace quarnel {
 namespace {
@@ -17,116 +19,142 @@ bool DrawsTextAsTheCommonStyle(const QStyle* style) {
   return std::strcmp(name, "QFusionStyle") == 0 || std::strcmp(name, "QWindowsStyle") == 0;
 }
 
-// A cell the kept layouts can paint: text alone, on one line, not edited, without the focus
-// frame (drawn over the text's place).
+// A cell the kept layouts can paint: text alone, on one line, left to right, not edited,
+// without the focus frame (drawn over the text's place).
 bool IsPlainTextCell(const QStyleOptionViewItem& option) {
   constexpr auto kOthers = QStyleOptionViewItem::HasCheckIndicator |
                            QStyleOptionViewItem::HasDecoration;
+  const QString& text = option.text;
   return (option.features & QStyleOptionViewItem::HasDisplay) && !(option.features & kOthers) &&
          !(option.state & (QStyle::State_Editing | QStyle::State_HasFocus)) &&
-         !option.text.isEmpty() && !option.text.contains(QChar::LineSeparator) &&
-         !option.text.contains(u'\n');
+         option.direction == Qt::LeftToRight && !text.isEmpty() && !text.back().isSpace() &&
+         !text.contains(QChar::LineSeparator) && !text.contains(u'\n');
 }
 
-// The text's place in a cell whose text place is `rect`: the style's margin off either side.
-QRect TextPlace(const QStyleOptionViewItem& option, const QStyle* style, const QRect& rect) {
-  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-  return rect.adjusted(margin, 0, -margin, 0);
+// The style's margin of a cell's text on either side.
+int TextMargin(const QStyle* style, const QWidget* widget) {
+  return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
-// The text's options as the style lays a cell's text out for painting.
-QTextOption TextOptionOf(const QStyleOptionViewItem& option) {
-  QTextOption text;
-  text.setWrapMode((option.features & QStyleOptionViewItem::WrapText) ? QTextOption::WordWrap
-                                                                       : QTextOption::ManualWrap);
-  text.setTextDirection(option.direction);
-  text.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-  return text;
-}
-
-// Lays the whole text out in lines of `width`, as the style does.
-void LayOutLines(QTextLayout& layout, int width) {
-  qreal height = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, height));
-    height += line.height();
-  }
-  layout.endLayout();
+// Where the style starts a line of natural width `text` across a place `width` wide, for the
+// cell's horizontal alignment, in 64ths of a pixel as the text engine counts (nullopt for an
+// alignment the kept layouts leave to the style).
+std::optional<qint64> LineStart(Qt::Alignment alignment, int width, qreal text) {
+  const Qt::Alignment across =
+      QStyle::visualAlignment(Qt::LeftToRight, alignment) & Qt::AlignHorizontal_Mask;
+  const qint64 free = qint64{width} * 64 - qRound64(text * 64);
+  if (across == Qt::AlignLeft || across == 0) return 0;
+  if (across == Qt::AlignRight) return free;
+  if (across == Qt::AlignHCenter) return free / 2;
+  return std::nullopt;
 }
 
 }  // namespace
 
-const CellTextDelegate::Laid& CellTextDelegate::LaidOut(const QStyleOptionViewItem& option,
-                                                        int textWidth) const {
-  const int alignment = static_cast<int>(option.displayAlignment);
-  const bool wrap = option.features & QStyleOptionViewItem::WrapText;
-  std::vector<Laid>& laid = kept_[option.text];
+const CellTextDelegate::Laid& CellTextDelegate::LaidOut(const QString& text,
+                                                        const QFont& font) const {
+  std::vector<Laid>& laid = kept_[text];
   for (const Laid& l : laid) {
-    if (l.width == textWidth && l.alignment == alignment && l.wrap == wrap &&
-        l.direction == option.direction && l.font == option.font) {
-      return l;
-    }
+    if (l.font == font) return l;
   }
   if (keptCount_ >= kMostKept) {
     kept_.clear();
     keptCount_ = 0;
-    return LaidOut(option, textWidth);
+    return LaidOut(text, font);
   }
   Laid made;
-  made.font = option.font;
-  made.width = textWidth;
-  made.alignment = alignment;
-  made.wrap = wrap;
-  made.direction = option.direction;
-  made.layout = std::make_unique<QTextLayout>(option.text, option.font);
-  made.layout->setTextOption(TextOptionOf(option));
-  LayOutLines(*made.layout, textWidth);
-  // What the style elides or breaks it paints itself.
-  made.fits = made.layout->lineCount() == 1 &&
-              made.layout->lineAt(0).textLength() == option.text.size() &&
-              made.layout->lineAt(0).naturalTextWidth() <= textWidth;
+  made.font = font;
+  made.layout = std::make_unique<QTextLayout>(text, font);
+  QTextOption left;
+  left.setWrapMode(QTextOption::ManualWrap);
+  left.setTextDirection(Qt::LeftToRight);
+  left.setAlignment(Qt::AlignLeft);
+  made.layout->setTextOption(left);
+  made.layout->setCacheEnabled(true);  // the shaped glyphs stay for every paint
+  made.layout->beginLayout();
+  QTextLine line = made.layout->createLine();
+  if (line.isValid()) {
+    line.setLineWidth(1 << 20);  // wide enough for any cell, and left-aligned in it
+    line.setPosition(QPointF(0, 0));
+    made.width = line.naturalTextWidth();
+    made.height = qCeil(line.height());
+    made.oneLine = line.textLength() == text.size() && !made.layout->createLine().isValid();
+  }
+  made.layout->endLayout();
   ++keptCount_;
   laid.push_back(std::move(made));
   return laid.back();
 }
 
-void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) const {
+std::optional<QStyleOptionViewItem> CellTextDelegate::PlainCell(const QStyleOptionViewItem& option,
+                                                                const QModelIndex& index,
+                                                                const QStyle** style) const {
+  if (index.data(Qt::SizeHintRole).isValid()) return std::nullopt;
   QStyleOptionViewItem cell = option;
   initStyleOption(&cell, index);
-  const QWidget* widget = cell.widget;
-  const QStyle* style = widget ? widget->style() : QApplication::style();
-  if (!DrawsTextAsTheCommonStyle(style) || !IsPlainTextCell(cell)) {
+  *style = cell.widget ? cell.widget->style() : QApplication::style();
+  if (!DrawsTextAsTheCommonStyle(*style) || !IsPlainTextCell(cell)) return std::nullopt;
+  return cell;
+}
+
+void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  const QStyle* style = nullptr;
+  const std::optional<QStyleOptionViewItem> cell = PlainCell(option, index, &style);
+  if (!cell) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
-  QStyleOptionViewItem bare = cell;
+  QStyleOptionViewItem bare = *cell;
   bare.text.clear();
-  const QRect place =
-      TextPlace(cell, style, style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget));
-  const Laid& laid = LaidOut(cell, place.width());
-  if (!laid.fits) {
+  const int margin = TextMargin(style, cell->widget);
+  const QRect place = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, cell->widget)
+                          .adjusted(margin, 0, -margin, 0);
+  const Laid& laid = LaidOut(cell->text, cell->font);
+  const std::optional<qint64> start = LineStart(cell->displayAlignment, place.width(), laid.width);
+  // What the style would elide, and what it would align otherwise, it paints itself.
+  if (!laid.oneLine || laid.width > place.width() || !start) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
   // The cell as the style paints it without its text (its background, the selection) ...
-  style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
-  // ... and the text in the pen and at the place the style gives it: the line's height
-  // centred (or aligned) in the text's place, across it by the layout's own alignment.
+  style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, cell->widget);
+  // ... and the text in the style's pen and at its place: the line's height centred (or
+  // aligned) in the text's place, its start across it by the alignment.
   QPalette::ColorGroup group =
-      (cell.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-  if (group == QPalette::Normal && !(cell.state & QStyle::State_Active)) group = QPalette::Inactive;
-  const QRect lines = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
-                                          laid.layout->boundingRect().size().toSize(), place);
+      (cell->state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && !(cell->state & QStyle::State_Active)) {
+    group = QPalette::Inactive;
+  }
+  const QRect lines = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell->displayAlignment,
+                                          QSize(place.width(), laid.height), place);
   painter->save();
-  painter->setClipRect(cell.rect);
-  painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected)
-                                                ? QPalette::HighlightedText
-                                                : QPalette::Text));
-  laid.layout->draw(painter, QPointF(place.x(), lines.top()));
+  painter->setClipRect(cell->rect);
+  painter->setPen(cell->palette.color(group, (cell->state & QStyle::State_Selected)
+                                                 ? QPalette::HighlightedText
+                                                 : QPalette::Text));
+  laid.layout->draw(painter, QPointF(place.x() + static_cast<qreal>(*start) / 64, lines.top()));
   painter->restore();
+}
+
+QSize CellTextDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  const QStyle* style = nullptr;
+  const std::optional<QStyleOptionViewItem> cell = PlainCell(option, index, &style);
+  if (!cell) return QStyledItemDelegate::sizeHint(option, index);
+  const Laid& laid = LaidOut(cell->text, cell->font);
+  // The style's size for the cell without text has the height of an empty line of the font.
+  const Laid& empty = LaidOut(QString(), cell->font);
+  // A text wrapped to the cell's width takes more lines: the style measures those.
+  const bool wraps = (cell->features & QStyleOptionViewItem::WrapText) && cell->rect.isValid() &&
+                     laid.width > cell->rect.width() - 2 * TextMargin(style, cell->widget);
+  if (!laid.oneLine || !empty.oneLine || laid.height != empty.height || wraps) {
+    return QStyledItemDelegate::sizeHint(option, index);
+  }
+  QStyleOptionViewItem bare = *cell;
+  bare.text.clear();
+  return style->sizeFromContents(QStyle::CT_ItemViewItem, &bare, QSize(), cell->widget) +
+         QSize(qCeil(laid.width), 0);
 }
 
 }  // namespace quarnel

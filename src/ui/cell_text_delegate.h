@@ -1,6 +1,7 @@
-// Paints the cells of an item view as the style paints them, with each cell's text laid out
-// once and kept: the style lays a cell's text out afresh several times at every paint, and the
-// figures' tables are painted again and again.
+// Paints the cells of an item view as the style paints them, and gives their size hints, with
+// each cell's text laid out once and kept: the style lays a cell's text out afresh several
+// times at every paint and every size hint, and the figures' tables are fitted and painted
+// again and again.
 #pragma once
 
 #include <QFont>
@@ -8,23 +9,26 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace quarnel {
 
-// A cell of one line of text (no icon, no check box, not being edited, without the focus)
-// whose text fits its width is painted from a kept layout: the style paints the cell
-// without its text, then the text is drawn where and as the style would draw it. Every
-// other cell, and every cell under a style other than Qt's Fusion or Windows (whose cells'
-// text the kept layouts repeat), is painted by QStyledItemDelegate itself, which stays the
-// reference.
+// A cell of one line of text, left to right (no icon, no check box, not being edited, without
+// the focus, no size of its own in the model) is painted from a kept layout: the style paints
+// the cell without its text, then the text is drawn where and as the style would draw it, when
+// it fits the cell; its size hint is the style's for the cell without its text, widened by the
+// text's. Every other cell, and every cell under a style other than Qt's Fusion or Windows
+// (whose cells' text the kept layouts repeat), is painted and measured by QStyledItemDelegate
+// itself, which stays the reference.
 class CellTextDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // How many texts are kept laid out now.
   int Kept() const { return keptCount_; }
@@ -32,19 +36,22 @@ class CellTextDelegate : public QStyledItemDelegate {
   static constexpr int kMostKept = 2048;
 
  private:
-  // One text laid out in a width, in a font, with the cell's alignment and wrapping.
+  // One text laid out on one line, left-aligned, in a font.
   struct Laid {
     QFont font;
-    int width = 0;
-    int alignment = 0;
-    bool wrap = false;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
     std::unique_ptr<QTextLayout> layout;
-    bool fits = false;  // one line, no wider than the width
+    qreal width = 0;     // the text's natural width
+    int height = 0;      // the line's height, rounded up
+    bool oneLine = false;
   };
 
-  // The kept layout of the cell's text in textWidth, laid out now when none is kept.
-  const Laid& LaidOut(const QStyleOptionViewItem& option, int textWidth) const;
+  // The cell's option as the style gets it, when the kept layouts can paint and measure the
+  // cell (else nullopt): its style in *style.
+  std::optional<QStyleOptionViewItem> PlainCell(const QStyleOptionViewItem& option,
+                                                const QModelIndex& index,
+                                                const QStyle** style) const;
+  // The kept layout of the text in the font, laid out now when none is kept.
+  const Laid& LaidOut(const QString& text, const QFont& font) const;
 
   mutable std::unordered_map<QString, std::vector<Laid>> kept_;  // by text
   mutable int keptCount_ = 0;

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,25 +27,37 @@ namespace {
 // The view's cells as painted now.
 QImage Cells(QTableView& view) { return view.viewport()->grab().toImage(); }
 
-// The cells painted by the plain delegate, then by a CellTextDelegate twice (laying the texts
-// out, then from the kept layouts): the same pixels each time.
-void ExpectPaintedAsThePlainDelegatePaints(QTableView& view, const std::string& what) {
+// What the view's delegate gives its columns and rows to fit them.
+// (QTableView's fit of the cells, public through its base, as the figures table fits them.)
+std::vector<int> Fits(const QTableView& view) {
+  const QAbstractItemView& cells = view;
+  std::vector<int> fits;
+  for (int c = 0; c < view.model()->columnCount(); ++c) fits.push_back(cells.sizeHintForColumn(c));
+  for (int r = 0; r < view.model()->rowCount(); ++r) fits.push_back(cells.sizeHintForRow(r));
+  return fits;
+}
+
+// The cells painted and fitted by the plain delegate, then by a CellTextDelegate twice
+// (laying the texts out, then from the kept layouts): the same pixels and sizes each time.
+void ExpectAsThePlainDelegate(QTableView& view, const std::string& what) {
   SCOPED_TRACE(what);
   QAbstractItemDelegate* own = view.itemDelegate();
   QStyledItemDelegate plain;
   view.setItemDelegate(&plain);
-  const QImage expected = Cells(view);
+  const QImage painted = Cells(view);
+  const std::vector<int> fitted = Fits(view);
   CellTextDelegate kept;
   view.setItemDelegate(&kept);
-  EXPECT_TRUE(Cells(view) == expected) << "laid out";
+  EXPECT_EQ(Fits(view), fitted) << "laid out";
+  EXPECT_TRUE(Cells(view) == painted) << "kept";
   EXPECT_GT(kept.Kept(), 0) << "no cell was painted from a kept layout";
-  EXPECT_TRUE(Cells(view) == expected) << "kept";
+  CellTextDelegate fresh;  // painted first, fitted from its layouts
+  view.setItemDelegate(&fresh);
+  EXPECT_TRUE(Cells(view) == painted) << "laid out";
+  EXPECT_EQ(Fits(view), fitted) << "kept";
   view.setItemDelegate(own);
 }
 
-// Cells of every sort: those the kept layouts paint (texts left or right, bold, on a grey
-// background) and those left to the style (elided, two lines, with an icon or a check box,
-// empty).
 enum class Extra { kNone, kIcon, kCheck, kGrey };
 
 TEST(CellTextDelegateTest, PaintsEveryCellAsTheStyleDoes) {
@@ -93,14 +106,14 @@ TEST(CellTextDelegateTest, PaintsEveryCellAsTheStyleDoes) {
   view.setColumnWidth(0, 300);  // every text fits
   view.setColumnWidth(1, 40);   // most are elided
   view.show();
-  ExpectPaintedAsThePlainDelegatePaints(view, "as they are");
+  ExpectAsThePlainDelegate(view, "as they are");
   view.selectionModel()->select(model.index(2, 0),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   view.selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
   view.setFocus();
-  ExpectPaintedAsThePlainDelegatePaints(view, "a row selected, a current cell");
+  ExpectAsThePlainDelegate(view, "a row selected, a current cell");
   view.setEnabled(false);
-  ExpectPaintedAsThePlainDelegatePaints(view, "disabled");
+  ExpectAsThePlainDelegate(view, "disabled");
 }
 
 // The race table with a map's figures: the numbers, the worst values in bold, a race chosen.
@@ -116,11 +129,11 @@ TEST(CellTextDelegateTest, PaintsTheRaceTableAsTheStyleDoes) {
   table.SetFigures(map, ComputeFigures(*map, 25));
   table.resize(900, 500);
   table.show();
-  ExpectPaintedAsThePlainDelegatePaints(*table.RaceTable(), "the short table");
+  ExpectAsThePlainDelegate(*table.RaceTable(), "the short table");
   table.SelectRace(3);
   table.ShowAllColumns(true);
-  ExpectPaintedAsThePlainDelegatePaints(*table.RaceTable(), "all columns, a race chosen");
-  ExpectPaintedAsThePlainDelegatePaints(*table.SpreadTable(), "the spreads");
+  ExpectAsThePlainDelegate(*table.RaceTable(), "all columns, a race chosen");
+  ExpectAsThePlainDelegate(*table.SpreadTable(), "the spreads");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "text/text.h"
 #include "ui/cell_text_delegate.h"
+#include "ui/wrapped_label.h"
 
 namespace quarnel {
 namespace {
@@ -388,7 +389,7 @@ void FiguresTable::BuildTables() {
 
 // The map-wide counts and the note of placements without spacing.
 void FiguresTable::BuildLabels() {
-  countsLabel_ = new QLabel(this);
+  countsLabel_ = new WrappedLabel(this);
   countsLabel_->setObjectName(QStringLiteral("MapCounts"));
   countsLabel_->setAccessibleName(QString::fromUtf8("Показатели карты"));
   countsLabel_->setWordWrap(true);
@@ -521,8 +522,10 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   scoreByBox_->setEnabled(map_ != nullptr);
   filling_ = false;
   ShowSpreads();
-  ShowCounts();
   ShowAllColumns(allColumnsBox_->isChecked());
+  // Last: a note shown lays the window out at once, which is best done once the tables'
+  // columns and heights are set.
+  ShowCounts();
 }
 
 void FiguresTable::Clear() {

@@ -141,10 +141,15 @@ std::optional<PictureChoice> Desktop::ChoosePictureAs(QWidget* parent,
   return choice;
 }
 
+// What the status says of a map of `planets` planets from `source`.
+QString StatusOfPlanets(const QString& source, std::size_t planets) {
+  return QString::fromUtf8("%1 — планет: %2").arg(source).arg(planets);
+}
+
 // What the status says of a map in view.
 QString StatusText(const QString& source, const Map* map) {
   if (map == nullptr) return QString::fromUtf8("Карты нет");
-  return QString::fromUtf8("%1 — планет: %2").arg(source).arg(map->planets.size());
+  return StatusOfPlanets(source, map->planets.size());
 }
 
 }  // namespace
@@ -237,7 +242,7 @@ void MapPanel::BuildViews() {
         [map, compute, radius](std::stop_token stop) {
           return Result{map, compute(*map, radius, std::move(stop)), {}, {}};
         },
-        source_);
+        source_, StatusOfPlanets(source_, map->planets.size()));
   });
 
   edit_ = new EditMode(this, view_, dialogs_, files_, this);
@@ -281,11 +286,18 @@ void MapPanel::ShowStatus(const QString& text) {
   status_->setText(text);
 }
 
-void MapPanel::ShowWaiting() {
+void MapPanel::ShowWaiting(const QString& coming) {
   // "…" stands in the room of the text it replaces, so that the panel's width, and with it
   // the window's layout, stays as it is while the map is made: a panel that narrowed for the
   // wait would widen the figures beside it and repaint the whole window twice a request.
-  status_->setMinimumWidth(std::max(status_->minimumWidth(), status_->sizeHint().width()));
+  // When the text to come is known and takes more room, the wait takes that room at once:
+  // the window is laid out anew now, while little is in view, not when the figures come.
+  int room = std::max(status_->minimumWidth(), status_->sizeHint().width());
+  if (!coming.isEmpty()) {
+    status_->setText(coming);
+    room = std::max(room, status_->sizeHint().width());
+  }
+  status_->setMinimumWidth(room);
   status_->setText(QString::fromUtf8("…"));
 }
 
@@ -317,6 +329,10 @@ void MapPanel::ShowRun(RunMap run, const QString& note) {
   // The map goes into the view as soon as it is made, its figures (the longer part at a
   // million planets) follow. Request numbers this request next.
   const std::uint64_t request = requested_ + 1;
+  const QString source = note.isEmpty() ? QString::fromUtf8("Последний запуск")
+                                        : QString::fromUtf8("Последний запуск: ") + note;
+  // One planet for each of the run's lines.
+  const QString coming = StatusOfPlanets(source, run.planets ? run.planets->size() : 0);
   Request(
       [this, request, run = std::move(run), make, compute](std::stop_token stop) {
         static const PlanetList kNone;
@@ -330,8 +346,7 @@ void MapPanel::ShowRun(RunMap run, const QString& note) {
             Qt::QueuedConnection);
         return Result{map, compute(*map, DefaultRadius(*map), stop), {}, std::nullopt};
       },
-      note.isEmpty() ? QString::fromUtf8("Последний запуск")
-                     : QString::fromUtf8("Последний запуск: ") + note);
+      source, coming);
 }
 
 void MapPanel::ShowRun(std::shared_ptr<const Map> map) {
@@ -433,13 +448,14 @@ void MapPanel::PictureDone(const ErrorBoxText& error) {
   emit PictureSaved(error.text);
 }
 
-void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString source) {
+void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString source,
+                       const QString& coming) {
   const std::uint64_t request = ++requested_;
   // The older request's work, running or waiting, is of no use any more.
   stop_.request_stop();
   stop_ = std::stop_source();
   pendingSource_ = std::move(source);
-  ShowWaiting();
+  ShowWaiting(coming);
   status_->setAccessibleDescription(QString::fromUtf8("Карта готовится"));
   // Another R now would be for the map in view, not for the one on its way.
   figures_->RadiusBox()->setEnabled(false);

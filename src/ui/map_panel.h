@@ -211,17 +211,20 @@ class MapPanel : public QWidget {
   void LayOut();
   // Hands `make` (run on the panel's thread) over as the newest request.
   // `make` gets the request's stop token, which asks it to stop once a newer request is
-  // handed over or the panel goes.
-  void Request(std::function<Result(std::stop_token stop)> make, QString source);
+  // handed over or the panel goes. coming: what the status will say of the result, when
+  // that is known now (else empty).
+  void Request(std::function<Result(std::stop_token stop)> make, QString source,
+               const QString& coming = {});
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
   // Puts the map of `request` in the view ahead of its figures, unless a newer one was asked
   // for meanwhile.
   void ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,
                     std::shared_ptr<MapIndex> index);
   void PictureDone(const ErrorBoxText& error);
-  // The status says what is in view (text), or that a request is on its way.
+  // The status says what is in view (text), or that a request is on its way, keeping the
+  // room of what it said and of what it will say (coming, when known).
   void ShowStatus(const QString& text);
-  void ShowWaiting();
+  void ShowWaiting(const QString& coming);
 
   FileSystem& files_;
   PanelDialogs& dialogs_;

@@ -577,6 +577,12 @@ TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Отчёт c.rep — планет: 2"));
 }
 
+// The width the panel asks for once its layout has taken in what changed.
+int RoomAsked(MapPanel& panel) {
+  QCoreApplication::sendPostedEvents();
+  return panel.minimumSizeHint().width();
+}
+
 // While a request is on its way the status "…" keeps the room of the text it replaced, so
 // that the panel asks the window for no other width (the window would lay itself out and
 // repaint twice a request); once the result is shown, the room is that of its text.
@@ -595,11 +601,7 @@ TEST(MapPanelTest, TheWaitKeepsTheStatusRoomUntilTheResultIsShown) {
   panel.DetachFigures();  // as the window places them: the buttons' row sets the width
   panel.show();
   panel.OpenReport(QStringLiteral("a report of a game with a long name.rep"));
-  // The width the panel asks for once its layout has taken in what changed.
-  const auto room = [&panel] {
-    QCoreApplication::sendPostedEvents();
-    return panel.minimumSizeHint().width();
-  };
+  const auto room = [&panel] { return RoomAsked(panel); };
   ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
   const int shown = room();
 
@@ -611,6 +613,26 @@ TEST(MapPanelTest, TheWaitKeepsTheStatusRoomUntilTheResultIsShown) {
   ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
   EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Последний запуск — планет: 2"));
   EXPECT_LT(room(), shown);
+}
+
+// A run's map will be named with its planets: the wait takes that room at once, so that the
+// window is laid out anew after the box, not again when the figures come.
+TEST(MapPanelTest, ARunsWaitTakesTheRoomOfWhatTheStatusWillSay) {
+  const WrittenReport run(testing::DefaultFields());
+  GatedFigures gate;
+  FakeDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, gate.Work());
+  panel.DetachFigures();
+  panel.show();
+  const int none = RoomAsked(panel);  // "Карты нет"
+  panel.ShowRun(RunMap{std::make_shared<const PlanetList>(run.outcome.lists.planets), 300, 25,
+                       PerRace{}, {}});
+  const int waiting = RoomAsked(panel);
+  EXPECT_GT(waiting, none);
+  gate.release.set_value();
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(panel.Status()->text(), QString::fromUtf8("Последний запуск — планет: 192"));
+  EXPECT_EQ(RoomAsked(panel), waiting);
 }
 
 // A computation of the figures that, the first time, runs until it is asked to stop.

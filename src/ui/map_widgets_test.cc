@@ -33,6 +33,7 @@
 #include "ui/map_picture.h"
 #include "ui/map_view.h"
 #include "ui/planet_tooltip.h"
+#include "ui/wrapped_label.h"
 
 namespace quarnel {
 namespace {
@@ -628,6 +629,41 @@ TEST(FiguresTableTest, TheScoreBoxChoosesWhatTheBalanceScoreWeighs) {
   table.SetFigures(map, ComputeFigures(*map, 25));
   EXPECT_EQ(table.Figures().scoreBy, ScoreBy::kSize);
   EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0</b>"));
+}
+
+// The heights are those of a plain label of the same text, font and wrapping, each width's
+// worked out once, and again when the text or the font changes.
+TEST(WrappedLabelTest, GivesAPlainLabelsHeightsWorkingEachWidthsOutOnce) {
+  QLabel plain;
+  WrappedLabel kept;
+  for (QLabel* label : {&plain, static_cast<QLabel*>(&kept)}) {
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+  }
+  const int widths[] = {80, 240, 600, 240, 80, 600};
+  const auto expectPlainHeights = [&](const std::string& what, int workedOut) {
+    SCOPED_TRACE(what);
+    const int before = kept.HeightsWorkedOut();
+    for (const int width : widths) {
+      EXPECT_EQ(kept.heightForWidth(width), plain.heightForWidth(width)) << width;
+    }
+    EXPECT_EQ(kept.HeightsWorkedOut() - before, workedOut);
+  };
+  const QString texts[] = {
+      QString::fromUtf8("<b>Оценка баланса: 12.5</b> · Планет: 999996 · Свободных: 999984 · "
+                        "Спорных: 120 · Без интервала: 3"),
+      QString::fromUtf8("Карты нет.")};
+  for (const QString& text : texts) {
+    plain.setText(text);
+    kept.setText(text);
+    expectPlainHeights(text.toStdString(), 3);
+    expectPlainHeights("asked again", 0);
+  }
+  QFont large = plain.font();
+  large.setPointSize(large.pointSize() * 2);
+  plain.setFont(large);
+  kept.setFont(large);
+  expectPlainHeights("a larger font", 3);
 }
 
 }  // namespace
