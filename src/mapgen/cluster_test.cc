@@ -213,7 +213,8 @@ TEST(ClusterTest, RandomClustersKeepBandsRangesNamesAndSpacing) {
   int crowded_placements = 0;
   std::int64_t unspaced_placements = 0;
 
-  for (int run = 0; run < 300; ++run) {
+  const int runs = quarnel::testing::ScaledOneThread(300, 300, 60);
+  for (int run = 0; run < runs; ++run) {
     const double rc = pick(2000, 8000) / 100.0;
     const double cx = pick(-5000, 50000) / 100.0;
     const double cy = run % 5 == 0 ? 0 : pick(-5000, 50000) / 100.0;

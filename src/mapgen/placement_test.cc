@@ -238,7 +238,8 @@ TEST(SpacingIndexTest, AnswersEveryTestAsTheScanDoes) {
         index.AddLine(lines.back());
       }
       std::vector<std::pair<double, double>> candidates;
-      for (int i = 0; i < (far ? 40 : 300); ++i) {
+      const int randomCandidates = quarnel::testing::ScaledOneThread(300, 300, 60);
+      for (int i = 0; i < (far ? 40 : randomCandidates); ++i) {
         const double a = unit(engine) * kFullTurn, r = unit(engine) * reach;
         candidates.emplace_back(t.centre + r * std::cos(a), t.centre + r * std::sin(a));
       }
