@@ -46,7 +46,7 @@ if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; th
 fi
 
 test_flags=(-DQUARNEL_TEST_CXX_FLAGS=-O0)
-clang_lines=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
+clang_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
 # Each stage writes its output to <folder>/stage.log and its sums, "passed failed broken",
@@ -147,13 +147,14 @@ gnu_stages() {
 }
 
 sanitizer_stage() {
-  unit_stage sanitizer build-asan -DCMAKE_CXX_COMPILER=clang++ "${clang_lines[@]}" \
-    -DQUARNEL_SANITIZE=ON -DQUARNEL_FUZZ=ON -DQUARNEL_PROGRAM_CXX_FLAGS=-O0 -DQUARNEL_BUILD_BENCH=OFF \
-    -DQUARNEL_BUILD_INSTALL_TESTS=OFF -DQUARNEL_FUZZ_SECONDS="$fuzz_seconds" --ctest -LE '^fuzz$'
+  unit_stage sanitizer build-asan -DCMAKE_CXX_COMPILER=clang++ "${clang_flags[@]}" \
+    -DQUARNEL_SANITIZE=ON -DQUARNEL_FUZZ=ON -DQUARNEL_FUZZ_SECONDS="$fuzz_seconds" \
+    -DQUARNEL_PROGRAM_CXX_FLAGS=-O0 -DQUARNEL_BUILD_BENCH=OFF -DQUARNEL_BUILD_INSTALL_TESTS=OFF \
+    --ctest -LE '^fuzz$'
 }
 
 threads_stage() {
-  unit_stage threads build-tsan -DCMAKE_CXX_COMPILER=clang++ "${clang_lines[@]}" \
+  unit_stage threads build-tsan -DCMAKE_CXX_COMPILER=clang++ "${clang_flags[@]}" \
     -DQUARNEL_TSAN=ON -DQUARNEL_THREADED_TESTS_ONLY=ON -DQUARNEL_BUILD_UI=OFF \
     -DQUARNEL_BUILD_CLI=OFF -DQUARNEL_BUILD_BENCH=OFF
 }
