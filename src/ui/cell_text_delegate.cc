@@ -36,13 +36,14 @@ int TextMargin(const QStyle* style, const QWidget* widget) {
   return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
-// Where the style starts a line of natural width `text` across a place `width` wide, for the
-// cell's horizontal alignment, in 64ths of a pixel as the text engine counts (nullopt for an
-// alignment the kept layouts leave to the style).
-std::optional<qint64> LineStart(Qt::Alignment alignment, int width, qreal text) {
-  const Qt::Alignment across =
-      QStyle::visualAlignment(Qt::LeftToRight, alignment) & Qt::AlignHorizontal_Mask;
-  const qint64 free = qint64{width} * 64 - qRound64(text * 64);
+// Where the style starts a line whose glyphs advance by `advance` across a place `width`
+// wide, for the cell's horizontal alignment, in 64ths of a pixel as the text engine counts
+// (nullopt for an alignment the kept layouts leave to the style).
+std::optional<qint64> LineStart(Qt::Alignment alignment, int width, qreal advance) {
+  // (visualAlignment marks left and right as absolute, which changes nothing left to right.)
+  const Qt::Alignment across = QStyle::visualAlignment(Qt::LeftToRight, alignment) &
+                               Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+  const qint64 free = qint64{width} * 64 - qRound64(advance * 64);
   if (across == Qt::AlignLeft || across == 0) return 0;
   if (across == Qt::AlignRight) return free;
   if (across == Qt::AlignHCenter) return free / 2;
@@ -77,6 +78,7 @@ const CellTextDelegate::Laid& CellTextDelegate::LaidOut(const QString& text,
     line.setLineWidth(1 << 20);  // wide enough for any cell, and left-aligned in it
     line.setPosition(QPointF(0, 0));
     made.width = line.naturalTextWidth();
+    made.advance = line.horizontalAdvance();
     made.height = qCeil(line.height());
     made.oneLine = line.textLength() == text.size() && !made.layout->createLine().isValid();
   }
@@ -111,7 +113,7 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QRect place = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, cell->widget)
                           .adjusted(margin, 0, -margin, 0);
   const Laid& laid = LaidOut(cell->text, cell->font);
-  const std::optional<qint64> start = LineStart(cell->displayAlignment, place.width(), laid.width);
+  const std::optional<qint64> start = LineStart(cell->displayAlignment, place.width(), laid.advance);
   // What the style would elide, and what it would align otherwise, it paints itself.
   if (!laid.oneLine || laid.width > place.width() || !start) {
     QStyledItemDelegate::paint(painter, option, index);
@@ -135,6 +137,7 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                                  : QPalette::Text));
   laid.layout->draw(painter, QPointF(place.x() + static_cast<qreal>(*start) / 64, lines.top()));
   painter->restore();
+  ++paintedFromKept_;
 }
 
 QSize CellTextDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -30,8 +30,9 @@ class CellTextDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  // How many texts are kept laid out now.
+  // How many texts are kept laid out now, and how many cells were painted from them so far.
   int Kept() const { return keptCount_; }
+  int PaintedFromKept() const { return paintedFromKept_; }
   // How many laid-out texts are kept at most; past that the kept ones are dropped.
   static constexpr int kMostKept = 2048;
 
@@ -40,7 +41,8 @@ class CellTextDelegate : public QStyledItemDelegate {
   struct Laid {
     QFont font;
     std::unique_ptr<QTextLayout> layout;
-    qreal width = 0;     // the text's natural width
+    qreal width = 0;     // the text's natural width (its last glyph's overhang in)
+    qreal advance = 0;   // how far its glyphs advance
     int height = 0;      // the line's height, rounded up
     bool oneLine = false;
   };
@@ -55,6 +57,7 @@ class CellTextDelegate : public QStyledItemDelegate {
 
   mutable std::unordered_map<QString, std::vector<Laid>> kept_;  // by text
   mutable int keptCount_ = 0;
+  mutable int paintedFromKept_ = 0;
 };
 
 }  // namespace quarnel

@@ -38,8 +38,9 @@ std::vector<int> Fits(const QTableView& view) {
 }
 
 // The cells painted and fitted by the plain delegate, then by a CellTextDelegate twice
-// (laying the texts out, then from the kept layouts): the same pixels and sizes each time.
-void ExpectAsThePlainDelegate(QTableView& view, const std::string& what) {
+// (laying the texts out, then from the kept layouts): the same pixels and sizes each time;
+// at least `fromKept` cells of a paint from the kept layouts.
+void ExpectAsThePlainDelegate(QTableView& view, const std::string& what, int fromKept) {
   SCOPED_TRACE(what);
   QAbstractItemDelegate* own = view.itemDelegate();
   QStyledItemDelegate plain;
@@ -50,7 +51,7 @@ void ExpectAsThePlainDelegate(QTableView& view, const std::string& what) {
   view.setItemDelegate(&kept);
   EXPECT_EQ(Fits(view), fitted) << "laid out";
   EXPECT_TRUE(Cells(view) == painted) << "kept";
-  EXPECT_GT(kept.Kept(), 0) << "no cell was painted from a kept layout";
+  EXPECT_GE(kept.PaintedFromKept(), fromKept) << "cells painted from kept layouts";
   CellTextDelegate fresh;  // painted first, fitted from its layouts
   view.setItemDelegate(&fresh);
   EXPECT_TRUE(Cells(view) == painted) << "laid out";
@@ -106,14 +107,15 @@ TEST(CellTextDelegateTest, PaintsEveryCellAsTheStyleDoes) {
   view.setColumnWidth(0, 300);  // every text fits
   view.setColumnWidth(1, 40);   // most are elided
   view.show();
-  ExpectAsThePlainDelegate(view, "as they are");
+  // Of the wide column's eleven cells six are plain and fit (the third column's too).
+  ExpectAsThePlainDelegate(view, "as they are", 2 * 6);
   view.selectionModel()->select(model.index(2, 0),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   view.selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
   view.setFocus();
-  ExpectAsThePlainDelegate(view, "a row selected, a current cell");
+  ExpectAsThePlainDelegate(view, "a row selected, a current cell", 2 * 6 - 2);
   view.setEnabled(false);
-  ExpectAsThePlainDelegate(view, "disabled");
+  ExpectAsThePlainDelegate(view, "disabled", 2 * 6);
 }
 
 // The race table with a map's figures: the numbers, the worst values in bold, a race chosen.
@@ -129,11 +131,19 @@ TEST(CellTextDelegateTest, PaintsTheRaceTableAsTheStyleDoes) {
   table.SetFigures(map, ComputeFigures(*map, 25));
   table.resize(900, 500);
   table.show();
-  ExpectAsThePlainDelegate(*table.RaceTable(), "the short table");
+  // Every cell in view fits its fitted column.
+  const auto inView = [](const QTableView* view) {
+    int columns = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) columns += !view->isColumnHidden(c);
+    return columns * view->model()->rowCount();
+  };
+  ExpectAsThePlainDelegate(*table.RaceTable(), "the short table", inView(table.RaceTable()));
   table.SelectRace(3);
   table.ShowAllColumns(true);
-  ExpectAsThePlainDelegate(*table.RaceTable(), "all columns, a race chosen");
-  ExpectAsThePlainDelegate(*table.SpreadTable(), "the spreads");
+  ExpectAsThePlainDelegate(*table.RaceTable(), "all columns, a race chosen",
+                           inView(table.RaceTable()) / 2);  // some scrolled out of view
+  ExpectAsThePlainDelegate(*table.SpreadTable(), "the spreads",
+                           inView(table.SpreadTable()) / 2);
 }
 
 }  // namespace
