@@ -4,8 +4,8 @@
 #              in build-test/ (tests/readme_install_test.sh); one test
 #   normal     g++, the whole suite without the fuzzers, in the same folder: the program
 #              stage's Release build with the tests added, so the programs and libraries are
-#              compiled once for both and the suite tests the build that is installed; no
-#              benchmarks (no test runs them)
+#              compiled once for both and the suite tests the build that is installed; the
+#              benchmarks are built with it, only to see that they build (no test runs them)
 #   sanitizer  clang with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, the
 #              suite and the fuzz targets, each fuzzed for QUARNEL_FUZZ_SECONDS (30 by
 #              default, less on fewer than 12 processors: see fuzz_seconds); the window's
@@ -142,7 +142,7 @@ gnu_stages() {
     echo "0 1 0" >build-test/program.result
   fi
   echo "== program: $(seconds_since "$t0") s"
-  unit_stage normal build-test -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DQUARNEL_BUILD_BENCH=OFF \
+  unit_stage normal build-test -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DQUARNEL_BUILD_BENCH=ON \
     --ctest -LE fuzz
 }
 
