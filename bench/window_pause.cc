@@ -37,8 +37,6 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <QPaintEvent>
-#include <QResizeEvent>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -119,13 +117,6 @@ class TimedApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override {
     if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
-    if (getenv("TRACE_PAINTS") && phase == "map" && (event->type() == QEvent::Paint || event->type() == QEvent::LayoutRequest || event->type() == QEvent::UpdateRequest || event->type()==QEvent::MetaCall || event->type()==QEvent::Resize || event->type()==QEvent::Move|| event->type()==QEvent::ActivationChange|| event->type()==QEvent::PaletteChange|| event->type()==QEvent::WindowActivate)) {
-      QString extra;
-      if (event->type() == QEvent::Paint) { auto r = static_cast<QPaintEvent*>(event)->rect(); extra = QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()); }
-      if (event->type() == QEvent::Resize) { auto r = static_cast<QResizeEvent*>(event); extra = QString("%1x%2 from %3x%4").arg(r->size().width()).arg(r->size().height()).arg(r->oldSize().width()).arg(r->oldSize().height()); }
-      QObject* p = receiver; QString path; while (p) { path = QString(p->metaObject()->className()) + ":" + p->objectName() + "/" + path; p = p->parent(); if (path.size()>200) break;}
-      fprintf(stderr, "TRACE %.3f type %d %s %s\n", clock_.nsecsElapsed()/1e6, (int)event->type(), path.right(120).toStdString().c_str(), extra.toStdString().c_str());
-    }
     const std::int64_t now = clock_.nsecsElapsed();
     if (blockedAt_ >= 0 && !frames_.empty()) frames_.back().asleep += now - blockedAt_;
     blockedAt_ = -1;
