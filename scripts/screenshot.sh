@@ -24,7 +24,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   exit 1
 fi
 cmake --build "$build_dir" --target quarnel quarnel_screenshot_driver
-driver="$(pwd)/$build_dir/src/ui/libquarnel_screenshot_driver.so"
+driver="$(cd "$build_dir" && pwd)/src/ui/libquarnel_screenshot_driver.so"
 mkdir -p "$(dirname "$out")"
 
 work=$(mktemp -d)

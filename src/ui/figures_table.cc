@@ -461,6 +461,9 @@ void FiguresTable::LinkTables() {
           [this] { FitColumns(); });
   connect(raceTable_->horizontalScrollBar(), &QScrollBar::valueChanged,
           spreadTable_->horizontalScrollBar(), &QScrollBar::setValue);
+  // Whether the columns fit is known once the table is laid out at its width.
+  connect(raceTable_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this] { FitHeights(); });
   connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             emit RaceChosen(current.isValid() ? sorted_->mapToSource(current).row() + 1 : 0);
@@ -583,15 +586,21 @@ void FiguresTable::FitColumns() {
     raceTable_->setColumnWidth(c, width);
     spreadTable_->setColumnWidth(c, width);
   }
-  // The spread table's height: its four rows, no more; the race table's at most its rows and
-  // header (and the scroll bar across when all columns take more than its width).
+  FitHeights();
+}
+
+void FiguresTable::FitHeights() {
   spreadTable_->setFixedHeight(spreadTable_->verticalHeader()->length() +
                                2 * spreadTable_->frameWidth());
-  const int across =
-      allColumnsBox_->isChecked() ? raceTable_->horizontalScrollBar()->sizeHint().height() : 0;
+  // The race table at most its rows and header, and the scroll bar across when the columns
+  // take more than its width (all columns, or a narrow window with wide figures): without
+  // that room the last row would hide behind the bar and a scroll bar down would come too.
+  const QScrollBar* bar = raceTable_->horizontalScrollBar();
+  const bool across = allColumnsBox_->isChecked() || bar->maximum() > 0;
   raceTable_->setMaximumHeight(raceTable_->horizontalHeader()->sizeHint().height() +
                                raceTable_->verticalHeader()->length() +
-                               2 * raceTable_->frameWidth() + across);
+                               2 * raceTable_->frameWidth() +
+                               (across ? bar->sizeHint().height() : 0));
 }
 
 void FiguresTable::SelectRace(int race) {

@@ -155,6 +155,9 @@ class FiguresTable : public QWidget {
   void ShowCounts();
   // The columns shown in both tables, each as wide as the wider of its two tables' cells.
   void FitColumns();
+  // The tables' heights: the spread table's four rows; the race table's twelve rows, with
+  // the room of its scroll bar across while it has one.
+  void FitHeights();
 
   FiguresModel* model_;
   QSortFilterProxyModel* sorted_;

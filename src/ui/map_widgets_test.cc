@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -577,6 +578,36 @@ TEST(FiguresTableTest, CopiesSelectionOrEverythingAsTabSeparatedText) {
   QTableView* spreads = table.SpreadTable();
   spreads->selectionModel()->select(spreads->model()->index(0, 3), QItemSelectionModel::Select);
   EXPECT_EQ(table.CopyText(), QString::fromUtf8("До ближайшей родины\n40.00 (Race001)\n"));
+}
+
+// Where the window is too narrow for the columns, the race table scrolls across and still shows
+// its twelve rows, without a scroll bar down; where it is wide enough again, the bar's room
+// goes. The short columns and all columns alike.
+TEST(FiguresTableTest, TheRaceTableKeepsItsRowsInViewWhenItScrollsAcross) {
+  const auto map = FairnessMap(false);
+  FiguresTable table;
+  table.SetFigures(map, ComputeFigures(*map, 25));
+  table.show();
+  QTableView* races = table.RaceTable();
+  const int rows = races->horizontalHeader()->sizeHint().height() +
+                   races->verticalHeader()->length() + 2 * races->frameWidth();
+  const int bar = races->horizontalScrollBar()->sizeHint().height();
+  const struct {
+    bool all;
+    int width;
+    bool across;
+  } cases[] = {{false, 2000, false}, {false, 200, true}, {false, 2000, false},
+               {true, 200, true},    {true, 4000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.all ? ", all columns" : ""));
+    table.ShowAllColumns(c.all);
+    table.resize(c.width, 1000);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    EXPECT_EQ(races->horizontalScrollBar()->isVisible(), c.across);
+    EXPECT_FALSE(races->verticalScrollBar()->isVisible());
+    // All columns keep the bar's room even where they fit, as before.
+    EXPECT_EQ(races->height(), rows + (c.across || c.all ? bar : 0));
+  }
 }
 
 TEST(FiguresTableTest, RunMapShowsUnspacedPlacementsAndKeepsItsRadius) {
