@@ -342,6 +342,12 @@ FiguresTable::FiguresTable(QWidget* parent) : QWidget(parent) {
   Clear();
 }
 
+FiguresTable::~FiguresTable() {
+  // The tables go with the QWidget part, after this one: a scroll bar they hide on the way
+  // must no longer fit this table's heights.
+  raceTable_->horizontalScrollBar()->disconnect(this);
+}
+
 void FiguresTable::BuildControls() {
   BuildTables();
   BuildLabels();

@@ -97,6 +97,7 @@ class FiguresTable : public QWidget {
 
  public:
   explicit FiguresTable(QWidget* parent = nullptr);
+  ~FiguresTable() override;
 
   // Shows the figures of the map. The radius box shows figures.radius; the user can change
   // it only for a map read from disk (a run's R is its cluster size). The balance score is
