@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
@@ -120,6 +121,11 @@ class TimedApplication : public QApplication {
     const std::int64_t now = clock_.nsecsElapsed();
     if (blockedAt_ >= 0 && !frames_.empty()) frames_.back().asleep += now - blockedAt_;
     blockedAt_ = -1;
+    // The receiver may be gone once its event is handled (a deferred delete, a single-shot
+    // timer): what is told of it afterwards is read before, or through a guard.
+    const char* const className = receiver->metaObject()->className();
+    const int type = static_cast<int>(event->type());
+    const QPointer<QObject> alive(receiver);
     frames_.push_back({now, ThreadCpuNs(), 0, 0, 0});
     const bool done = QApplication::notify(receiver, event);
     const Frame frame = frames_.back();
@@ -132,17 +138,17 @@ class TimedApplication : public QApplication {
       frames_.back().childrenCpu += totalCpu;
       frames_.back().asleep += frame.asleep;
     } else if (into_ != nullptr && total > 100000) {
-      sinceTick_.push_back({receiver->metaObject()->className(), receiver->objectName(),
-                            static_cast<int>(event->type()), total, totalCpu});
+      sinceTick_.push_back(
+          {className, alive ? receiver->objectName() : QString(), type, total, totalCpu});
     }
     if (into_ != nullptr && self > into_->eventNs) {
       into_->eventNs = self;
       into_->eventCpuNs = selfCpu;
     }
     if (self > slowNs && slow.size() < 200) {
-      std::string name = receiver->metaObject()->className();
+      std::string name = className;
       // A widget without a name by the nearest named widget it stands in.
-      const QObject* named = receiver;
+      const QObject* named = alive ? receiver : nullptr;
       while (named != nullptr && named->objectName().startsWith(QLatin1String("qt_"))) {
         named = named->parent();
       }
@@ -152,7 +158,7 @@ class TimedApplication : public QApplication {
       if (named != nullptr && !named->objectName().isEmpty()) {
         name.append(1, ' ').append(named->objectName().toStdString());
       }
-      slow.push_back({std::move(name), static_cast<int>(event->type()), self, selfCpu, phase});
+      slow.push_back({std::move(name), type, self, selfCpu, phase});
     }
     return done;
   }
