@@ -37,6 +37,7 @@
 #include "ui/tries_view.h"
 #include "ui/used_values_view.h"
 #include "ui/user_folders.h"
+#include "ui/wrapped_label.h"
 
 namespace quarnel {
 
@@ -397,9 +398,10 @@ void TForm1::ShowRunMade(RunResult& result) {
   }
   usedView_->Show(result.used);
   usedView_->AddRunWarnings(result.warnings);
-  unspacedNote_->setText(QString::fromStdString(result.unspacedNote));
-  unspacedNote_->setToolTip(QStringLiteral(
-      "Размещено планет без нужного интервала и сколько их ожидалось до запуска"));
+  // At a million planets the counts are wider than the room beside the gauge.
+  ShowElided(
+      unspacedNote_, QString::fromStdString(result.unspacedNote),
+      QStringLiteral("Размещено планет без нужного интервала и сколько их ожидалось до запуска"));
   unspacedNote_->show();
   if (pending_.writtenTry == 0) {
     // A press: its tries (none for one map), the one written being the map kept.

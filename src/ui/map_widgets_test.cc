@@ -697,6 +697,36 @@ TEST(WrappedLabelTest, GivesAPlainLabelsHeightsWorkingEachWidthsOutOnce) {
   expectPlainHeights("a larger font", 3);
 }
 
+// A line that fits is shown whole; one wider than the label is cut with "…" to its width, and
+// the whole line goes to its tooltip and to a screen reader.
+TEST(ShowElidedTest, CutsALineTooWideAndKeepsTheWholeOfIt) {
+  QLabel label;
+  const QString fits = QString::fromUtf8("Без интервала: 6 (ожидалось около 5)");
+  label.resize(label.fontMetrics().horizontalAdvance(fits) + 4, 20);
+  const QString tip = QStringLiteral("что это");
+  const struct {
+    const char* text;
+    bool cut;
+  } cases[] = {{"Без интервала: 6 (ожидалось около 5)", false},
+               {"Без интервала: 999796 (ожидалось около 999796)", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromUtf8(c.text);
+    ShowElided(&label, text, tip);
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
+    if (c.cut) {
+      EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+      EXPECT_TRUE(text.startsWith(label.text().chopped(1)));
+      EXPECT_EQ(label.toolTip(), text + '\n' + tip);
+      EXPECT_EQ(label.accessibleDescription(), text);
+    } else {
+      EXPECT_EQ(label.text(), text);
+      EXPECT_EQ(label.toolTip(), tip);
+      EXPECT_EQ(label.accessibleDescription(), QString());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
 

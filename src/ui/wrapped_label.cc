@@ -1,6 +1,7 @@
 #include "ui/wrapped_label.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <algorithm>
 
 namespace quarnel {
@@ -34,6 +35,15 @@ void WrappedLabel::changeEvent(QEvent* event) {
     kept_.clear();
   }
   QLabel::changeEvent(event);
+}
+
+void ShowElided(QLabel* label, const QString& text, const QString& tip) {
+  const int room = label->contentsRect().width();
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+  label->setText(shown);
+  const bool cut = shown != text;
+  label->setToolTip(cut ? text + QLatin1Char('\n') + tip : tip);
+  label->setAccessibleDescription(cut ? text : QString());
 }
 
 }  // namespace quarnel

@@ -1,6 +1,7 @@
-// A label of word-wrapped text that keeps the heights it has worked out for widths: the
-// window's layouts ask such a label for its height at the same few widths again and again,
-// and each answer lays the whole text out afresh (a few milliseconds for the figures' counts).
+// Labels whose text may not fit as it is: a label of word-wrapped text that keeps the heights
+// it has worked out for widths (the window's layouts ask such a label for its height at the
+// same few widths again and again, and each answer lays the whole text out afresh: a few
+// milliseconds for the figures' counts), and a line cut to a label's width.
 #pragma once
 
 #include <QFont>
@@ -46,5 +47,9 @@ class WrappedLabel : public QLabel {
   mutable std::vector<std::pair<int, int>> kept_;  // width, height; the newest last
   mutable int workedOut_ = 0;
 };
+
+// Shows `text` on one line in the label of fixed width, cut with "…" where it is wider: the
+// whole text is then in the tooltip, before `tip`, and in the accessible description.
+void ShowElided(QLabel* label, const QString& text, const QString& tip);
 
 }  // namespace quarnel
