@@ -478,7 +478,11 @@ void MapPanel::Request(std::function<Result(std::stop_token stop)> make, QString
 void MapPanel::ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,
                             std::shared_ptr<MapIndex> index) {
   if (request != requested_) return;  // superseded
-  view_->SetMap(std::move(map), std::move(*index));
+  // Only map_'s own index is worth keeping: the view may hold an older run's map whose
+  // figures never came.
+  const bool ownInView = map_ && view_->CurrentMap() == map_.get();
+  MapIndex replaced = view_->ReplaceMap(std::move(map), std::move(*index));
+  if (ownInView) heldIndex_ = std::make_unique<MapIndex>(std::move(replaced));
   emit MapShown();
 }
 
@@ -488,7 +492,14 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   status_->setAccessibleDescription({});
   if (!result->error.text.isEmpty()) {
     // A map put in the view ahead of its figures goes again.
-    if (view_->CurrentMap() != map_.get()) view_->SetMap(map_);
+    if (view_->CurrentMap() != map_.get()) {
+      if (heldIndex_) {
+        view_->SetMap(map_, std::move(*heldIndex_));
+      } else {
+        view_->SetMap(map_);
+      }
+    }
+    heldIndex_.reset();
     ShowStatus(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
     dialogs_.ShowError(this, result->error);
@@ -507,6 +518,7 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
     }
   }
   map_ = result->map;
+  heldIndex_.reset();
   source_ = pendingSource_;
   reportPath_ = pendingReportPath_;
   if (map_) {

@@ -237,6 +237,10 @@ class MapPanel : public QWidget {
   QSplitter* splitter_;
   // The map in view and what it is ("Отчёт …", "Последний запуск").
   std::shared_ptr<const Map> map_;
+  // map_'s index while a run's map stands in the view ahead of its figures: should they fail,
+  // map_ goes back into the view with it, not indexed again on this thread (tens of
+  // milliseconds at a million planets).
+  std::unique_ptr<MapIndex> heldIndex_;
   QString source_;
   QString pendingSource_;  // what the newest request's map will be
   // R for a report read from disk, as the user last set it.

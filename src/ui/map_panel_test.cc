@@ -548,6 +548,39 @@ TEST(MapPanelTest, ARunsMapIsInTheViewBeforeItsFigures) {
   EXPECT_EQ(panel.View()->PlanetAt(panel.View()->ToPixel(first.x, first.y)), std::size_t{0});
 }
 
+// A run's map is in the view ahead of its figures; when they fail, the map shown before goes
+// back into the view, with its own index (its planets are found under their dots), and the
+// status says what it is again.
+TEST(MapPanelTest, ARunWhoseFiguresFailPutsTheMapBeforeBack) {
+  const WrittenReport run(testing::DefaultFields());
+  std::atomic<int> calls{0};
+  MapWork work;
+  work.computeFigures = [&calls](const Map& map, double radius, std::stop_token) {
+    if (calls++ == 1) throw std::bad_alloc();
+    return ComputeFigures(map, radius);
+  };
+  FakeDialogs dialogs;
+  MapPanel panel(RealFileSystem(), nullptr, &dialogs, work);
+  panel.ShowRun(OneWorldMap(10));
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  const Map* before = panel.View()->CurrentMap();
+  ASSERT_NE(before, nullptr);
+  const QString status = panel.Status()->text();
+
+  QSignalSpy shown(&panel, &MapPanel::MapShown);
+  panel.ShowRun(RunMap{std::make_shared<const PlanetList>(run.outcome.lists.planets), 300, 25,
+                       PerRace{}, {}});
+  ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }));
+  EXPECT_EQ(shown.count(), 1);
+  EXPECT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(panel.View()->CurrentMap(), before);
+  EXPECT_EQ(panel.Status()->text(), status);
+  for (std::size_t i = 0; i < before->planets.size(); ++i) {
+    const Planet& p = before->planets[i];
+    EXPECT_EQ(panel.View()->PlanetAt(panel.View()->ToPixel(p.x, p.y)), i);
+  }
+}
+
 TEST(MapPanelTest, ANewerRequestSupersedesAnOlderOne) {
   GatedFigures gate;
   std::vector<std::string> read;  // on the panel's thread, looked at after it is done

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/map_worker.h"
 #include "ui/planet_tooltip.h"
@@ -47,6 +48,12 @@ void MapView::SetMap(std::shared_ptr<const Map> map, MapIndex index) {
   index_ = map_ ? std::move(index) : MapIndex{};
   UpdateDescription();
   FitMap();
+}
+
+MapIndex MapView::ReplaceMap(std::shared_ptr<const Map> map, MapIndex index) {
+  MapIndex replaced = std::exchange(index_, MapIndex{});
+  SetMap(std::move(map), std::move(index));
+  return replaced;
 }
 
 void MapView::SetMapInPlace(std::shared_ptr<const Map> map, MapIndex index) {

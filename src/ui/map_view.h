@@ -38,6 +38,9 @@ class MapView : public QWidget {
   void SetMap(std::shared_ptr<const Map> map);
   // The same with the map's index (IndexMap of that map) made beforehand.
   void SetMap(std::shared_ptr<const Map> map, MapIndex index);
+  // The same, giving back the index of the map it replaces (empty when none was in view),
+  // for a caller who may put that map back without indexing it again.
+  MapIndex ReplaceMap(std::shared_ptr<const Map> map, MapIndex index);
   const Map* CurrentMap() const { return map_.get(); }
   // Shows another state of the map in view (an edited one) where the view is: scale and
   // place stay.
