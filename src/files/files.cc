@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,7 +328,6 @@ std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
   if (static_cast<std::uint64_t>(st.st_size) > limit) fail(TooLargeReason(limit));
   std::string content;
   content.reserve(static_cast<std::size_t>(st.st_size));
-  AdviseLargePages(content.data(), content.capacity());
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -343,18 +341,6 @@ std::string DiskFileSystem::Read(const std::string& path, std::uint64_t limit) {
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;
-}
-
-void AdviseLargePages(const void* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
 }
 
 bool DiskFileSystem::Exists(const std::string& path) {

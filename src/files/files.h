@@ -171,12 +171,6 @@ std::string ReadFile(const std::string& path, std::uint64_t limit, FileSystem& f
 std::optional<std::string> ReadFileIfAny(const std::string& path, std::uint64_t limit,
                                          FileSystem& files, std::optional<FileError>* failure = nullptr);
 
-// Asks the system to back the block of memory [data, data + bytes) with large pages where it
-// can, so that writing a block of many megabytes for the first time takes far fewer page
-// faults. Only a hint: nothing changes in what the memory holds, and a block below a large
-// page, or a system without them, is left as it is.
-void AdviseLargePages(const void* data, std::size_t bytes);
-
 // Receives the bytes of a file being written; buffers them and reports the first failure.
 class FileSink {
  public:

@@ -4,7 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "files/files.h"
 #include "map/shares.h"
 #include "report/lines.h"
 #include "text/text.h"
@@ -274,10 +273,8 @@ Map MapFromLines(std::size_t count, const LineAt& lineAt, double size, double cl
     throw std::length_error("the text of a map is limited to 4 GiB");
   }
   map.planets.reserve(planets);
-  AdviseLargePages(map.planets.data(), planets * sizeof(Planet));
   map.planets.resize(planets);
   map.text.reserve(bytes);
-  AdviseLargePages(map.text.data(), bytes);
   map.text.resize(bytes);
   RunTasks(pieces, [&](std::size_t p) {
     PieceTally& next = start[p];

@@ -274,7 +274,6 @@ class PieceReader {
     if (std::find(tooMany.begin(), tooMany.end(), 1) != tooMany.end()) return std::nullopt;
     Map map;
     map.planets.reserve(FollowBlocks(map));
-    AdviseLargePages(map.planets.data(), map.planets.capacity() * sizeof(Planet));
     for (std::size_t p = 0; p < pieces; ++p) {
       ThrowIfStopped(stop_);
       TakePlanets(p, map);
