@@ -167,10 +167,19 @@ MapView::PictureKey MapView::WantedPicture() const {
   return {map_.get(), size(), scale_, offset_, legend_, highlight_, highlightRadius_};
 }
 
+bool MapView::MadeAside(const PictureKey& wanted) const {
+  if (!map_) return false;
+  const std::size_t planets = map_->planets.size();
+  if (planets >= kPlanetsRenderedAside) return true;
+  // Below that, a map new to the view is drawn at once rather than shown white meanwhile.
+  return planets >= kPlanetsRedrawnAside && !cache_.isNull() && cacheKey_.map == wanted.map &&
+         cacheKey_.scale > 0;
+}
+
 void MapView::paintEvent(QPaintEvent*) {
   const PictureKey wanted = WantedPicture();
   QPainter painter(this);
-  if (!(cacheKey_ == wanted) && map_ && map_->planets.size() >= kPlanetsRenderedAside) {
+  if (!(cacheKey_ == wanted) && MadeAside(wanted)) {
     RenderAside(wanted);
     PaintStale(painter, wanted);
   } else {

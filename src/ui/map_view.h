@@ -24,6 +24,11 @@ class MapWorker;
 // 7 ms at 100,000 planets, some tens at a million; 1 to 2 ms below this), the last one shown
 // scaled to the view meanwhile.
 inline constexpr std::size_t kPlanetsRenderedAside = 20000;
+// From this many planets on, a new picture of the map in view (the view resized, moved or
+// zoomed, a race marked) is made off the window's thread too, the last one shown scaled
+// meanwhile: about 2 ms at 10,000 planets, which would otherwise come on top of laying out and
+// painting the whole window when the figures first fill the table and the view narrows.
+inline constexpr std::size_t kPlanetsRedrawnAside = 5000;
 
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.
@@ -112,6 +117,8 @@ class MapView : public QWidget {
     bool operator==(const PictureKey&) const = default;
   };
   PictureKey WantedPicture() const;
+  // Whether the picture of `wanted`, not yet made, is made on the renderer's thread.
+  bool MadeAside(const PictureKey& wanted) const;
   // Has the picture of `key` made on the renderer's thread, unless it is on its way already.
   void RenderAside(const PictureKey& key);
   void PictureMade(const QImage& image, const PictureKey& key);

@@ -72,32 +72,61 @@ class MapViewTest : public ::testing::Test {
   MapView view;
 };
 
+// A map of `planets` planets spread over a square of 100.
+std::shared_ptr<Map> ManyPlanets(std::size_t planets) {
+  auto map = std::make_shared<Map>();
+  map->size = 100;
+  for (std::size_t i = 0; i < planets; ++i) {
+    AddPlanet(*map, static_cast<int>(i % 13), i % 2 ? "T-0100-10" : "HW-0100-10",
+              static_cast<double>(i % 997) / 10, static_cast<double>(i % 991) / 10);
+  }
+  return map;
+}
+
+// A view of 300 × 200 showing `map`: what it paints and what RenderImage draws.
+struct ShownMap {
+  explicit ShownMap(std::shared_ptr<const Map> map) {
+    view.resize(300, 200);
+    view.SetMap(std::move(map));
+    white.fill(Qt::white);
+  }
+  QImage Shown() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Expected() const { return view.RenderImage().convertToFormat(QImage::Format_RGB32); }
+  MapView view;
+  QImage white{300, 200, QImage::Format_RGB32};
+};
+
 // A large map is drawn off the window's thread: its first paint is white, then the picture
 // arrives and shows what RenderImage draws; a zoom shows the last picture until the new one
 // comes, and then the new one.
 TEST(MapViewAsideTest, LargeMapsArePaintedFromPicturesMadeOffTheWindowsThread) {
-  auto map = std::make_shared<Map>();
-  map->size = 100;
-  for (std::size_t i = 0; i < kPlanetsRenderedAside; ++i) {
-    AddPlanet(*map, static_cast<int>(i % 13), i % 2 ? "T-0100-10" : "HW-0100-10",
-              static_cast<double>(i % 997) / 10, static_cast<double>(i % 991) / 10);
-  }
-  MapView view;
-  view.resize(300, 200);
-  view.SetMap(map);
-  const auto shown = [&view] {
-    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  };
-  const auto expected = [&view] {
-    return view.RenderImage().convertToFormat(QImage::Format_RGB32);
-  };
-  QImage white(view.size(), QImage::Format_RGB32);
-  white.fill(Qt::white);
-  EXPECT_TRUE(shown() == white);
-  QTRY_VERIFY_WITH_TIMEOUT(shown() == expected(), 10000);
-  view.ZoomAt(QPointF(150, 100), 2);
-  EXPECT_FALSE(shown() == white);
-  QTRY_VERIFY_WITH_TIMEOUT(shown() == expected(), 10000);
+  ShownMap map(ManyPlanets(kPlanetsRenderedAside));
+  EXPECT_TRUE(map.Shown() == map.white);
+  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
+  map.view.ZoomAt(QPointF(150, 100), 2);
+  EXPECT_FALSE(map.Shown() == map.white);
+  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
+}
+
+// Below that, a map of many planets is drawn at once when it comes, but a new picture of it (a
+// zoom, a resize) is made aside, the last one shown scaled meanwhile; a smaller map is drawn at
+// once every time.
+TEST(MapViewAsideTest, NewPicturesOfAMapOfManyPlanetsAreMadeAsideTheLastOneShownMeanwhile) {
+  ShownMap many(ManyPlanets(kPlanetsRedrawnAside));
+  EXPECT_TRUE(many.Shown() == many.Expected());
+  many.view.ZoomAt(QPointF(150, 100), 2);
+  const QImage meanwhile = many.Shown();
+  EXPECT_FALSE(meanwhile == many.white);
+  EXPECT_FALSE(meanwhile == many.Expected());
+  QTRY_VERIFY_WITH_TIMEOUT(many.Shown() == many.Expected(), 10000);
+  many.view.resize(280, 180);
+  EXPECT_FALSE(many.Shown() == many.Expected());
+  QTRY_VERIFY_WITH_TIMEOUT(many.Shown() == many.Expected(), 10000);
+
+  ShownMap fewer(ManyPlanets(kPlanetsRedrawnAside - 1));
+  EXPECT_TRUE(fewer.Shown() == fewer.Expected());
+  fewer.view.ZoomAt(QPointF(150, 100), 2);
+  EXPECT_TRUE(fewer.Shown() == fewer.Expected());
 }
 
 TEST_F(MapViewTest, PlanetsHaveTheirRacesColoursAlsoBeyondTheSquare) {
