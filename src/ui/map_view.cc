@@ -169,11 +169,9 @@ MapView::PictureKey MapView::WantedPicture() const {
 
 bool MapView::MadeAside(const PictureKey& wanted) const {
   if (!map_) return false;
-  const std::size_t planets = map_->planets.size();
-  if (planets >= kPlanetsRenderedAside) return true;
-  // Below that, a map new to the view is drawn at once rather than shown white meanwhile.
-  return planets >= kPlanetsRedrawnAside && !cache_.isNull() && cacheKey_.map == wanted.map &&
-         cacheKey_.scale > 0;
+  if (map_->planets.size() >= kPlanetsRenderedAside) return true;
+  // Below that, only where PaintStale has a picture of this map to show meanwhile.
+  return !cache_.isNull() && cacheKey_.map == wanted.map && cacheKey_.scale > 0;
 }
 
 void MapView::paintEvent(QPaintEvent*) {

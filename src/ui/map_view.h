@@ -20,15 +20,13 @@ namespace quarnel {
 
 class MapWorker;
 
-// From this many planets on, the view's picture is made off the window's thread (about
-// 7 ms at 100,000 planets, some tens at a million; 1 to 2 ms below this), the last one shown
-// scaled to the view meanwhile.
+// A new picture of the map in view (the view resized, moved or zoomed, a race marked) is made
+// off the window's thread, the last one shown scaled meanwhile: even a small map's takes 2 to
+// 4 ms, which would come on top of laying out and painting the whole window when the figures
+// first fill their table and the view narrows. A map new to the view is drawn at once up to
+// this many planets (a few milliseconds; about 7 ms at 100,000 planets, some tens at a
+// million), from there on off the window's thread as well, white meanwhile.
 inline constexpr std::size_t kPlanetsRenderedAside = 20000;
-// From this many planets on, a new picture of the map in view (the view resized, moved or
-// zoomed, a race marked) is made off the window's thread too, the last one shown scaled
-// meanwhile: about 2 ms at 10,000 planets, which would otherwise come on top of laying out and
-// painting the whole window when the figures first fill the table and the view narrows.
-inline constexpr std::size_t kPlanetsRedrawnAside = 5000;
 
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.

@@ -108,25 +108,25 @@ TEST(MapViewAsideTest, LargeMapsArePaintedFromPicturesMadeOffTheWindowsThread) {
   QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
 }
 
-// Below that, a map of many planets is drawn at once when it comes, but a new picture of it (a
-// zoom, a resize) is made aside, the last one shown scaled meanwhile; a smaller map is drawn at
-// once every time.
-TEST(MapViewAsideTest, NewPicturesOfAMapOfManyPlanetsAreMadeAsideTheLastOneShownMeanwhile) {
-  ShownMap many(ManyPlanets(kPlanetsRedrawnAside));
-  EXPECT_TRUE(many.Shown() == many.Expected());
-  many.view.ZoomAt(QPointF(150, 100), 2);
-  const QImage meanwhile = many.Shown();
-  EXPECT_FALSE(meanwhile == many.white);
-  EXPECT_FALSE(meanwhile == many.Expected());
-  QTRY_VERIFY_WITH_TIMEOUT(many.Shown() == many.Expected(), 10000);
-  many.view.resize(280, 180);
-  EXPECT_FALSE(many.Shown() == many.Expected());
-  QTRY_VERIFY_WITH_TIMEOUT(many.Shown() == many.Expected(), 10000);
-
-  ShownMap fewer(ManyPlanets(kPlanetsRedrawnAside - 1));
-  EXPECT_TRUE(fewer.Shown() == fewer.Expected());
-  fewer.view.ZoomAt(QPointF(150, 100), 2);
-  EXPECT_TRUE(fewer.Shown() == fewer.Expected());
+// Below that, a map is drawn at once when it comes, and every new picture of it (a race
+// marked, a zoom, a resize) is made aside, the last one shown scaled meanwhile.
+TEST(MapViewAsideTest, NewPicturesOfTheMapInViewAreMadeAsideTheLastOneShownMeanwhile) {
+  ShownMap map(ManyPlanets(kPlanetsRenderedAside - 1));
+  EXPECT_TRUE(map.Shown() == map.Expected());
+  map.view.SetHighlight(3, 20);
+  EXPECT_FALSE(map.Shown() == map.Expected());
+  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
+  map.view.ZoomAt(QPointF(150, 100), 2);
+  const QImage meanwhile = map.Shown();
+  EXPECT_FALSE(meanwhile == map.white);
+  EXPECT_FALSE(meanwhile == map.Expected());
+  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
+  map.view.resize(280, 180);
+  EXPECT_FALSE(map.Shown() == map.Expected());
+  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
+  // Another map is drawn at once, with nothing of the last one.
+  map.view.SetMap(ManyPlanets(10));
+  EXPECT_TRUE(map.Shown() == map.Expected());
 }
 
 TEST_F(MapViewTest, PlanetsHaveTheirRacesColoursAlsoBeyondTheSquare) {
