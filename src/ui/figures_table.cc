@@ -524,14 +524,18 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   figures_ = std::move(figures);
   figures_.scoreBy = CurrentScoreBy();
   figures_.balanceScore = BalanceScore(figures_, figures_.scoreBy);
-  model_->SetFigures(map_, figures_);
-  filling_ = true;
-  radiusBox_->setValue(figures_.radius);
-  radiusBox_->setEnabled(map_ && !map_->clusterSize);
-  scoreByBox_->setEnabled(map_ != nullptr);
-  filling_ = false;
-  ShowSpreads();
-  ShowAllColumns(allColumnsBox_->isChecked());
+  {
+    const ColumnsBlocker columns(*this);
+    model_->SetFigures(map_, figures_);
+    filling_ = true;
+    radiusBox_->setValue(figures_.radius);
+    radiusBox_->setEnabled(map_ && !map_->clusterSize);
+    scoreByBox_->setEnabled(map_ != nullptr);
+    filling_ = false;
+    ShowSpreads();
+    ShowAllColumns(allColumnsBox_->isChecked());
+  }
+  LayOutTables();
   // Last: a note shown lays the window out at once, which is best done once the tables'
   // columns and heights are set.
   ShowCounts();
@@ -579,19 +583,31 @@ void FiguresTable::FitColumns() {
   const QFontMetrics metrics(header->font());
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
-  for (int c = 0; c < spreads_->columnCount(); ++c) {
-    // A hidden column is fitted when it is shown.
-    if (raceTable_->isColumnHidden(c)) continue;
-    const QString title = model_->headerData(c, Qt::Horizontal).toString();
-    int width = metrics.horizontalAdvance(title) + margin + 4;
-    if (header->sortIndicatorSection() == c) width += arrow + margin / 2;
-    // (QTableView's own fit of the cells, public through its base.)
-    for (const QAbstractItemView* table : {raceTable_, spreadTable_}) {
-      width = std::max(width, table->sizeHintForColumn(c));
+  {
+    const ColumnsBlocker columns(*this);
+    for (int c = 0; c < spreads_->columnCount(); ++c) {
+      // A hidden column is fitted when it is shown.
+      if (raceTable_->isColumnHidden(c)) continue;
+      const QString title = model_->headerData(c, Qt::Horizontal).toString();
+      int width = metrics.horizontalAdvance(title) + margin + 4;
+      if (header->sortIndicatorSection() == c) width += arrow + margin / 2;
+      // (QTableView's own fit of the cells, public through its base.)
+      for (const QAbstractItemView* table : {raceTable_, spreadTable_}) {
+        width = std::max(width, table->sizeHintForColumn(c));
+      }
+      raceTable_->setColumnWidth(c, width);
+      spreadTable_->setColumnWidth(c, width);
     }
-    raceTable_->setColumnWidth(c, width);
-    spreadTable_->setColumnWidth(c, width);
   }
+  LayOutTables();
+}
+
+FiguresTable::ColumnsBlocker::ColumnsBlocker(FiguresTable& table)
+    : race_(table.raceTable_->horizontalHeader()),
+      spread_(table.spreadTable_->horizontalHeader()) {}
+
+void FiguresTable::LayOutTables() {
+  for (QTableView* table : {raceTable_, spreadTable_}) table->doItemsLayout();
   FitHeights();
 }
 

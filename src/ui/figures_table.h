@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSignalBlocker>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -156,6 +157,19 @@ class FiguresTable : public QWidget {
   void ShowCounts();
   // The columns shown in both tables, each as wide as the wider of its two tables' cells.
   void FitColumns();
+  // While one lives, the tables' headers do not tell their tables of changed columns one by
+  // one: told so, a table in view lays itself out again on a timer of its own, after the
+  // paint that shows the change, and paints the columns once more. LayOutTables then tells
+  // them all at once, before that paint.
+  class ColumnsBlocker {
+   public:
+    explicit ColumnsBlocker(FiguresTable& table);
+
+   private:
+    QSignalBlocker race_, spread_;
+  };
+  // Both tables laid out for their columns as they are now, then their heights fitted.
+  void LayOutTables();
   // The tables' heights: the spread table's four rows; the race table's twelve rows, with
   // the room of its scroll bar across while it has one.
   void FitHeights();

@@ -639,6 +639,40 @@ TEST(FiguresTableTest, TheRaceTableKeepsItsRowsInViewWhenItScrollsAcross) {
   }
 }
 
+// Paint events of one widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// Figures put in the tables in view, their columns fitted anew, are painted once: the tables
+// are not left to lay themselves out again after that paint and paint the columns once more.
+TEST(FiguresTableTest, NewFiguresInViewArePaintedOnce) {
+  FiguresTable table;
+  table.resize(900, 700);
+  table.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+  const struct {
+    const char* what;
+    bool unspaced;
+  } cases[] = {{"the first figures", false}, {"the figures of another map", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto map = FairnessMap(c.unspaced);
+    QTest::qWait(50);
+    PaintCounter races(table.RaceTable()->viewport()), spreads(table.SpreadTable()->viewport());
+    table.SetFigures(map, ComputeFigures(*map, 25));
+    QTest::qWait(50);
+    EXPECT_EQ(races.paints, 1);
+    EXPECT_EQ(spreads.paints, 1);
+  }
+}
+
 TEST(FiguresTableTest, RunMapShowsUnspacedPlacementsAndKeepsItsRadius) {
   const auto map = FairnessMap(true);
   FiguresTable table;
