@@ -167,25 +167,16 @@ MapView::PictureKey MapView::WantedPicture() const {
   return {map_.get(), size(), scale_, offset_, legend_, highlight_, highlightRadius_};
 }
 
-bool MapView::MadeAside(const PictureKey& wanted) const {
-  if (!map_) return false;
-  if (map_->planets.size() >= kPlanetsRenderedAside) return true;
-  // Below that, only where PaintStale has a picture of this map to show meanwhile.
-  return !cache_.isNull() && cacheKey_.map == wanted.map && cacheKey_.scale > 0;
-}
-
 void MapView::paintEvent(QPaintEvent*) {
   const PictureKey wanted = WantedPicture();
   QPainter painter(this);
-  if (!(cacheKey_ == wanted) && MadeAside(wanted)) {
+  if (!map_) {
+    painter.fillRect(rect(), Qt::white);
+  } else if (cacheKey_ == wanted) {
+    painter.drawImage(0, 0, cache_);
+  } else {
     RenderAside(wanted);
     PaintStale(painter, wanted);
-  } else {
-    if (!(cacheKey_ == wanted)) {
-      cache_ = RenderImage();
-      cacheKey_ = wanted;
-    }
-    painter.drawImage(0, 0, cache_);
   }
   // The map coordinates under the pointer, in the map's lower right corner.
   const QString cursor = CursorText();
@@ -220,7 +211,11 @@ void MapView::PictureMade(const QImage& image, const PictureKey& key) {
 
 void MapView::PaintStale(QPainter& painter, const PictureKey& wanted) const {
   painter.fillRect(rect(), Qt::white);
-  if (cache_.isNull() || cacheKey_.map != wanted.map || !(cacheKey_.scale > 0)) return;
+  if (cache_.isNull()) return;
+  if (cacheKey_.map != wanted.map || !(cacheKey_.scale > 0)) {
+    painter.drawImage(0, 0, cache_);
+    return;
+  }
   // A map point at pixel p of the old picture is at offset + k (p - old offset) now.
   const double k = wanted.scale / cacheKey_.scale;
   painter.save();

@@ -20,16 +20,13 @@ namespace quarnel {
 
 class MapWorker;
 
-// A new picture of the map in view (the view resized, moved or zoomed, a race marked) is made
-// off the window's thread, the last one shown scaled meanwhile: even a small map's takes 2 to
-// 4 ms, which would come on top of laying out and painting the whole window when the figures
-// first fill their table and the view narrows. A map new to the view is drawn at once up to
-// this many planets (a few milliseconds; about 7 ms at 100,000 planets, some tens at a
-// million), from there on off the window's thread as well, white meanwhile.
-inline constexpr std::size_t kPlanetsRenderedAside = 20000;
-
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.
+// Its pictures of the map are made off the window's thread: even a small map's takes 2 to
+// 4 ms (the first one of a run more), a million planets' some tens, which on the window's
+// thread would come on top of laying out and painting the rest of the window. Until the
+// picture wanted comes, the last one stays: scaled and moved to the view as it is now when it
+// is of the same map, as it was when it is of another.
 class MapView : public QWidget {
   Q_OBJECT
 
@@ -115,12 +112,10 @@ class MapView : public QWidget {
     bool operator==(const PictureKey&) const = default;
   };
   PictureKey WantedPicture() const;
-  // Whether the picture of `wanted`, not yet made, is made on the renderer's thread.
-  bool MadeAside(const PictureKey& wanted) const;
   // Has the picture of `key` made on the renderer's thread, unless it is on its way already.
   void RenderAside(const PictureKey& key);
   void PictureMade(const QImage& image, const PictureKey& key);
-  // The last picture, scaled and moved to the view as it is now (white for another map).
+  // The last picture, scaled and moved to the view as it is now (as it was, for another map).
   void PaintStale(QPainter& painter, const PictureKey& wanted) const;
 
   std::shared_ptr<const Map> map_;

@@ -83,50 +83,49 @@ std::shared_ptr<Map> ManyPlanets(std::size_t planets) {
   return map;
 }
 
-// A view of 300 × 200 showing `map`: what it paints and what RenderImage draws.
+// A view of 300 × 200 showing `map`: what it paints, what RenderImage draws, and white.
 struct ShownMap {
   explicit ShownMap(std::shared_ptr<const Map> map) {
     view.resize(300, 200);
     view.SetMap(std::move(map));
-    white.fill(Qt::white);
   }
   QImage Shown() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
   QImage Expected() const { return view.RenderImage().convertToFormat(QImage::Format_RGB32); }
+  QImage White() const {
+    QImage white(view.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return white;
+  }
   MapView view;
-  QImage white{300, 200, QImage::Format_RGB32};
 };
 
-// A large map is drawn off the window's thread: its first paint is white, then the picture
-// arrives and shows what RenderImage draws; a zoom shows the last picture until the new one
-// comes, and then the new one.
-TEST(MapViewAsideTest, LargeMapsArePaintedFromPicturesMadeOffTheWindowsThread) {
-  ShownMap map(ManyPlanets(kPlanetsRenderedAside));
-  EXPECT_TRUE(map.Shown() == map.white);
+// The view's pictures are made off the window's thread: the first paint of a map is white,
+// then the picture arrives and shows what RenderImage draws. Every new picture (a race marked,
+// a zoom, a resize) shows the last one scaled meanwhile, and another map the last picture as
+// it was, until its own comes; no map is white at once.
+TEST(MapViewAsideTest, PicturesAreMadeOffTheWindowsThreadTheLastOneShownMeanwhile) {
+  ShownMap map(ManyPlanets(2000));
+  EXPECT_TRUE(map.Shown() == map.White());
   QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
-  map.view.ZoomAt(QPointF(150, 100), 2);
-  EXPECT_FALSE(map.Shown() == map.white);
-  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
-}
-
-// Below that, a map is drawn at once when it comes, and every new picture of it (a race
-// marked, a zoom, a resize) is made aside, the last one shown scaled meanwhile.
-TEST(MapViewAsideTest, NewPicturesOfTheMapInViewAreMadeAsideTheLastOneShownMeanwhile) {
-  ShownMap map(ManyPlanets(kPlanetsRenderedAside - 1));
-  EXPECT_TRUE(map.Shown() == map.Expected());
   map.view.SetHighlight(3, 20);
   EXPECT_FALSE(map.Shown() == map.Expected());
   QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
   map.view.ZoomAt(QPointF(150, 100), 2);
   const QImage meanwhile = map.Shown();
-  EXPECT_FALSE(meanwhile == map.white);
+  EXPECT_FALSE(meanwhile == map.White());
   EXPECT_FALSE(meanwhile == map.Expected());
   QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
   map.view.resize(280, 180);
   EXPECT_FALSE(map.Shown() == map.Expected());
   QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
-  // Another map is drawn at once, with nothing of the last one.
+
+  const QImage last = map.Shown();
   map.view.SetMap(ManyPlanets(10));
-  EXPECT_TRUE(map.Shown() == map.Expected());
+  EXPECT_TRUE(map.Shown() == last);
+  QTRY_VERIFY_WITH_TIMEOUT(map.Shown() == map.Expected(), 10000);
+  EXPECT_FALSE(map.Shown() == last);
+  map.view.SetMap(nullptr);
+  EXPECT_TRUE(map.Shown() == map.White());
 }
 
 TEST_F(MapViewTest, PlanetsHaveTheirRacesColoursAlsoBeyondTheSquare) {
