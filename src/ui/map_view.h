@@ -23,7 +23,7 @@ class MapWorker;
 // The view. Map coordinates: X to the right, Y downwards, as the report's numbers grow.
 // Keys: + and − zoom, the arrows pan, 0 (or Home) fits the map.
 // Its pictures of the map are made off the window's thread: even a small map's takes 2 to
-// 4 ms (the first one of a run more), a million planets' some tens, which on the window's
+// 4 ms (the program's first about 7), a million planets' some tens, which on the window's
 // thread would come on top of laying out and painting the rest of the window. Until the
 // picture wanted comes, the last one stays: scaled and moved to the view as it is now when it
 // is of the same map, as it was when it is of another.
