@@ -19,7 +19,9 @@
 // with the loop's own work and the machine's scheduling in it. Beside that, every event the
 // window's thread handles is timed, in wall and in processor time of that thread (its own
 // time, without the events it sent on): the longest tells the window's own work from a
-// processor taken away by the machine.
+// processor taken away by the machine. The turns themselves are timed too, from the first
+// event a turn hands over to the loop's next sleep: under glib a timer that fired waits behind
+// the posted events for a turn, so a gap between two wake-ups may hold two turns of work.
 
 #include <sys/wait.h>
 #include <time.h>
@@ -86,7 +88,10 @@ struct SlowEvent {
 // drawn): the gap between two turns of the event loop, and the event that took the longest
 // itself, with its processor time.
 struct Longest {
-  std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0;
+  // turnNs: the longest turn of the loop itself, from the first event it handed over after it
+  // woke to the moment it was about to sleep again (under glib the 1 ms timer is put behind
+  // the posted events for a turn after it fired, so a gap may hold two turns).
+  std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0, turnNs = 0;
   // What the window's thread handled in the longest gap: each event it was handed by the
   // loop, with its time (the events it sent on included).
   std::vector<std::string> inGap;
@@ -110,7 +115,13 @@ class TimedApplication : public QApplication {
     // Until the next event the loop sleeps (also inside an event, in a modal box's loop).
     QObject::connect(QAbstractEventDispatcher::instance(),
                      &QAbstractEventDispatcher::aboutToBlock,
-                     [this] { blockedAt_ = clock_.nsecsElapsed(); });
+                     [this] {
+                       blockedAt_ = clock_.nsecsElapsed();
+                       EndTurn(blockedAt_);
+                       blockDepth_ = frames_.size();
+                     });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [this] { awakeAt_ = clock_.nsecsElapsed(); });
     tick_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
     tick_.start(1);
@@ -121,6 +132,9 @@ class TimedApplication : public QApplication {
     const std::int64_t now = clock_.nsecsElapsed();
     if (blockedAt_ >= 0 && !frames_.empty()) frames_.back().asleep += now - blockedAt_;
     blockedAt_ = -1;
+    // A turn begins with the first event of the loop that slept (a modal box's loop inside an
+    // event too).
+    if (turnStart_ < 0 && frames_.size() == blockDepth_) turnStart_ = now;
     // The receiver may be gone once its event is handled (a deferred delete, a single-shot
     // timer): what is told of it afterwards is read before, or through a guard.
     const char* const className = receiver->metaObject()->className();
@@ -133,6 +147,9 @@ class TimedApplication : public QApplication {
     const std::int64_t total = clock_.nsecsElapsed() - frame.start - frame.asleep;
     const std::int64_t totalCpu = ThreadCpuNs() - frame.cpu;
     const std::int64_t self = total - frame.children, selfCpu = totalCpu - frame.childrenCpu;
+    // A loop of its own inside the event (a modal box) ended the turn when it slept; what the
+    // event did after that loop woke for the last time belongs to the turn going on.
+    if (frames_.empty() && turnStart_ < 0) turnStart_ = std::max(awakeAt_, frame.start);
     if (!frames_.empty()) {
       frames_.back().children += total;
       frames_.back().childrenCpu += totalCpu;
@@ -168,6 +185,7 @@ class TimedApplication : public QApplication {
     into_ = into;
     phase = std::move(name);
     lastTick_ = clock_.nsecsElapsed();
+    if (turnStart_ >= 0) turnStart_ = lastTick_;
     sinceTick_.clear();
   }
 
@@ -179,6 +197,11 @@ class TimedApplication : public QApplication {
   struct Frame {
     std::int64_t start, cpu, children, childrenCpu, asleep;
   };
+  void EndTurn(std::int64_t now) {
+    if (turnStart_ < 0) return;
+    if (into_ != nullptr) into_->turnNs = std::max(into_->turnNs, now - turnStart_);
+    turnStart_ = -1;
+  }
   void Tick() {
     const std::int64_t now = clock_.nsecsElapsed();
     if (into_ != nullptr && now - lastTick_ > into_->gapNs) {
@@ -198,7 +221,8 @@ class TimedApplication : public QApplication {
   QElapsedTimer clock_;
   QTimer tick_;
   Longest* into_ = nullptr;
-  std::int64_t lastTick_ = 0, blockedAt_ = -1;
+  std::int64_t lastTick_ = 0, blockedAt_ = -1, turnStart_ = -1, awakeAt_ = -1;
+  std::size_t blockDepth_ = 0;  // how deep in events the loop that slept last runs
   std::vector<Frame> frames_;
   std::vector<Handled> sinceTick_;  // the events of more than 0.1 ms since the last tick
 };
@@ -292,17 +316,19 @@ std::string Spread(const std::vector<double>& values, double scale, int digits) 
 // everyPress: what the longest gap after the box held is listed for every press, not only
 // for the worst.
 void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
-  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s\n", "press", "box s",
-              "saved s", "cli s", "box/cli", "map s", "figures s", "run gap", "run event", "(cpu)",
-              "map gap", "map event", "(cpu)");
-  std::vector<double> box, afterSave, cli, ratio, inView, figures, gaps[2], events[2], cpus[2];
+  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s | %8s %8s\n", "press",
+              "box s", "saved s", "cli s", "box/cli", "map s", "figures s", "run gap",
+              "run event", "(cpu)", "map gap", "map event", "(cpu)", "run turn", "map turn");
+  std::vector<double> box, afterSave, cli, ratio, inView, figures, gaps[2], events[2], cpus[2],
+      turns[2];
   for (std::size_t i = 0; i < presses.size(); ++i) {
     const Press& p = presses[i];
-    std::printf("%5zu %7.2f %8.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f\n",
-                i + 1, p.boxS, p.savedS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS,
-                p.run.gapNs / 1e6,
-                p.run.eventNs / 1e6, p.run.eventCpuNs / 1e6, p.map.gapNs / 1e6,
-                p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6);
+    std::printf(
+        "%5zu %7.2f %8.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f | "
+        "%8.1f %8.1f\n",
+        i + 1, p.boxS, p.savedS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS,
+        p.run.gapNs / 1e6, p.run.eventNs / 1e6, p.run.eventCpuNs / 1e6, p.map.gapNs / 1e6,
+        p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6, p.run.turnNs / 1e6, p.map.turnNs / 1e6);
     box.push_back(p.boxS);
     afterSave.push_back(p.boxS - p.savedS);
     cli.push_back(p.cliS);
@@ -312,6 +338,7 @@ void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
     int phase = 0;
     for (const Longest* longest : {&p.run, &p.map}) {
       gaps[phase].push_back(longest->gapNs);
+      turns[phase].push_back(longest->turnNs);
       events[phase].push_back(longest->eventNs);
       cpus[phase++].push_back(longest->eventCpuNs);
     }
@@ -342,6 +369,9 @@ void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
   std::printf("  longest gap between two turns of the event loop: during the run %s ms, "
               "from the box to the map drawn %s ms\n",
               Spread(gaps[0], 1e-6, 1).c_str(), Spread(gaps[1], 1e-6, 1).c_str());
+  std::printf("  longest turn of the event loop (its own work, from the first event it handed "
+              "over to its sleep): during the run %s ms, from the box to the map drawn %s ms\n",
+              Spread(turns[0], 1e-6, 1).c_str(), Spread(turns[1], 1e-6, 1).c_str());
   std::printf("  longest event on the window's thread, wall (its processor time): during the "
               "run %s ms (%s), after the box %s ms (%s)\n",
               Spread(events[0], 1e-6, 1).c_str(), Spread(cpus[0], 1e-6, 1).c_str(),
