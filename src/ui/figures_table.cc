@@ -535,7 +535,8 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
     ShowSpreads();
     ShowAllColumns(allColumnsBox_->isChecked());
   }
-  LayOutTables();
+  // ShowAllColumns fitted the columns and laid the tables out; without a map it stops before.
+  if (!map_) LayOutTables();
   // Last: a note shown lays the window out at once, which is best done once the tables'
   // columns and heights are set.
   ShowCounts();
