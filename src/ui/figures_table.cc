@@ -182,13 +182,46 @@ void FiguresModel::KeepRoles() {
     for (std::size_t k = 0; k < kTitleRoles.size(); ++k) {
       titles_[c][k] = WorkOutTitle(c, kTitleRoles[k]);
     }
-    for (int r = 0; r < rowCount(); ++r) {
-      for (std::size_t k = 0; k < kCellRoles.size(); ++k) {
-        cells_[r * columns + c][k] = WorkOutData(r, c, kCellRoles[k]);
-      }
-    }
+    for (int r = 0; r < rowCount(); ++r) cells_[r * columns + c] = WorkOutCell(r, c);
   }
 }
+
+FiguresModel::CellRoles FiguresModel::WorkOutCell(int row, int c) const {
+  static_assert(kCellRoles[0] == Qt::DisplayRole && kCellRoles[1] == Qt::AccessibleTextRole &&
+                kCellRoles[2] == Qt::ToolTipRole && kCellRoles[3] == Qt::FontRole &&
+                kCellRoles[4] == Qt::TextAlignmentRole && kCellRoles[5] == Qt::UserRole);
+  const int race = row + 1;
+  if (c == KindsColumn()) return KindsCell(race);
+  const FigureColumn& column = columns_[c];
+  const bool figure = column.kind == FigureColumn::Kind::kFigure;
+  const bool worst = figure && IsWorst(figures_, race, column.figure);
+  const QString plain = Utf8(FigureCellText(figures_, *map_, race, column, false));
+  CellRoles roles;
+  roles[0] = worst ? Utf8(FigureCellText(figures_, *map_, race, column, true)) : plain;
+  roles[1] = worst ? plain + QString::fromUtf8(", худшее значение") : plain;
+  if (worst) {
+    roles[2] = QString::fromUtf8("Худшее значение среди рас");
+    QFont bold;
+    bold.setBold(true);
+    roles[3] = bold;
+  }
+  roles[4] = QVariant(figure ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  switch (column.kind) {
+    case FigureColumn::Kind::kRace:
+      roles[5] = race;
+      break;
+    case FigureColumn::Kind::kHome:
+    case FigureColumn::Kind::kNearestRace:
+    case FigureColumn::Kind::kNearestRivalRace:
+      roles[5] = plain;
+      break;
+    case FigureColumn::Kind::kFigure:
+      if (const auto v = FigureValue(figures_.races[race - 1], column.figure)) roles[5] = *v;
+      break;
+  }
+  return roles;
+}
+
 
 int FiguresModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !map_ ? 0 : kRaceCount;
@@ -214,7 +247,7 @@ bool FiguresModel::IsDetail(int column) const {
          std::find(std::begin(kDetails), std::end(kDetails), c.figure) != std::end(kDetails);
 }
 
-QVariant FiguresModel::KindsData(int race, int role) const {
+FiguresModel::CellRoles FiguresModel::KindsCell(int race) const {
   const RaceFigures& r = figures_.races[race - 1];
   QStringList shown, spoken;
   double sum = 0;
@@ -231,19 +264,13 @@ QVariant FiguresModel::KindsData(int race, int role) const {
     spoken << name + ' ' + text + (worst ? Utf8(" (худшее)") : QString());
     shown << text;
   }
-  switch (role) {
-    case Qt::DisplayRole:
-      return any ? shown.join(Utf8(kKindSeparator)) : Utf8("—");
-    case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
-      return spoken.join(QStringLiteral(", "));
-    case Qt::TextAlignmentRole:
-      return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::UserRole:
-      return any ? QVariant(sum) : QVariant();
-    default:
-      return {};
-  }
+  const QString said = spoken.join(QStringLiteral(", "));
+  return {any ? shown.join(Utf8(kKindSeparator)) : Utf8("—"),
+          said,
+          said,
+          QVariant(),
+          QVariant(Qt::AlignRight | Qt::AlignVCenter),
+          any ? QVariant(sum) : QVariant()};
 }
 
 QVariant FiguresModel::data(const QModelIndex& index, int role) const {
@@ -259,7 +286,10 @@ QVariant FiguresModel::WorkOutData(int row, int c, int role) const {
     return {};
   }
   const int race = row + 1;
-  if (c == KindsColumn()) return KindsData(race, role);
+  if (c == KindsColumn()) {
+    const auto k = std::find(kCellRoles.begin(), kCellRoles.end(), role);
+    return k == kCellRoles.end() ? QVariant() : KindsCell(race)[k - kCellRoles.begin()];
+  }
   const FigureColumn& column = columns_[c];
   const bool worst =
       column.kind == FigureColumn::Kind::kFigure && IsWorst(figures_, race, column.figure);

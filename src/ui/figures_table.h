@@ -74,7 +74,10 @@ class FiguresModel : public QAbstractTableModel {
   using CellRoles = std::array<QVariant, kCellRoles.size()>;
   using TitleRoles = std::array<QVariant, kTitleRoles.size()>;
 
-  QVariant KindsData(int race, int role) const;
+  // Every role of a cell at once (what WorkOutData gives role by role, each text made once);
+  // the kinds' cell of a race (1 .. 12), which WorkOutData reads too.
+  CellRoles WorkOutCell(int row, int column) const;
+  CellRoles KindsCell(int race) const;
   // Fills cells_ and titles_ from the figures.
   void KeepRoles();
 
