@@ -22,7 +22,13 @@
 // processor taken away by the machine. The turns themselves are timed too, from the first
 // event a turn hands over to the loop's next sleep: under glib a timer that fired waits behind
 // the posted events for a turn, so a gap between two wake-ups may hold two turns of work.
+// And the loop is timed as a key or a mouse move would find it: a timer file of the system
+// that is ready every 1 ms, watched as the window's input is, at the priority of the posted
+// events. Its gap is the longest a key pressed would wait for the window to take it: the
+// loop takes such input between two rounds of posted events, where a turn may hold several
+// rounds and the 1 ms timer waits out a round after it fired.
 
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +43,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -91,7 +98,9 @@ struct Longest {
   // turnNs: the longest turn of the loop itself, from the first event it handed over after it
   // woke to the moment it was about to sleep again (under glib the 1 ms timer is put behind
   // the posted events for a turn after it fired, so a gap may hold two turns).
-  std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0, turnNs = 0;
+  // inputNs: the longest gap between two readings of the input probe; inputCpuNs: the
+  // window's thread's processor time in it.
+  std::int64_t gapNs = 0, eventNs = 0, eventCpuNs = 0, turnNs = 0, inputNs = 0, inputCpuNs = 0;
   // What the window's thread handled in the longest gap: each event it was handed by the
   // loop, with its time (the events it sent on included).
   std::vector<std::string> inGap;
@@ -125,6 +134,18 @@ class TimedApplication : public QApplication {
     tick_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
     tick_.start(1);
+    // The input probe: a timer file ready every 1 ms, read when the loop takes input.
+    probeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (probeFd_ >= 0) {
+      const itimerspec every{{0, 1000000}, {0, 1000000}};
+      timerfd_settime(probeFd_, 0, &every, nullptr);
+      probe_ = new QSocketNotifier(probeFd_, QSocketNotifier::Read, this);
+      QObject::connect(probe_, &QSocketNotifier::activated, [this] { ReadProbe(); });
+    }
+  }
+  ~TimedApplication() override {
+    delete probe_;
+    if (probeFd_ >= 0) close(probeFd_);
   }
 
   bool notify(QObject* receiver, QEvent* event) override {
@@ -185,6 +206,8 @@ class TimedApplication : public QApplication {
     into_ = into;
     phase = std::move(name);
     lastTick_ = clock_.nsecsElapsed();
+    lastProbe_ = lastTick_;
+    lastProbeCpu_ = ThreadCpuNs();
     if (turnStart_ >= 0) turnStart_ = lastTick_;
     sinceTick_.clear();
   }
@@ -218,8 +241,23 @@ class TimedApplication : public QApplication {
     lastTick_ = now;
   }
 
+  void ReadProbe() {
+    std::uint64_t expirations = 0;
+    if (read(probeFd_, &expirations, sizeof expirations) < 0) return;
+    const std::int64_t now = clock_.nsecsElapsed(), cpu = ThreadCpuNs();
+    if (into_ != nullptr && now - lastProbe_ > into_->inputNs) {
+      into_->inputNs = now - lastProbe_;
+      into_->inputCpuNs = cpu - lastProbeCpu_;
+    }
+    lastProbe_ = now;
+    lastProbeCpu_ = cpu;
+  }
+
   QElapsedTimer clock_;
   QTimer tick_;
+  int probeFd_ = -1;
+  QSocketNotifier* probe_ = nullptr;
+  std::int64_t lastProbe_ = 0, lastProbeCpu_ = 0;
   Longest* into_ = nullptr;
   std::int64_t lastTick_ = 0, blockedAt_ = -1, turnStart_ = -1, awakeAt_ = -1;
   std::size_t blockDepth_ = 0;  // how deep in events the loop that slept last runs
@@ -316,19 +354,22 @@ std::string Spread(const std::vector<double>& values, double scale, int digits) 
 // everyPress: what the longest gap after the box held is listed for every press, not only
 // for the worst.
 void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
-  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s | %8s %8s\n", "press",
-              "box s", "saved s", "cli s", "box/cli", "map s", "figures s", "run gap",
-              "run event", "(cpu)", "map gap", "map event", "(cpu)", "run turn", "map turn");
+  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s | %8s %8s | %9s %6s %9s %6s\n",
+              "press", "box s", "saved s", "cli s", "box/cli", "map s", "figures s", "run gap",
+              "run event", "(cpu)", "map gap", "map event", "(cpu)", "run turn", "map turn",
+              "run input", "(cpu)", "map input", "(cpu)");
   std::vector<double> box, afterSave, cli, ratio, inView, figures, gaps[2], events[2], cpus[2],
-      turns[2];
+      turns[2], inputs[2];
   for (std::size_t i = 0; i < presses.size(); ++i) {
     const Press& p = presses[i];
     std::printf(
         "%5zu %7.2f %8.2f %7.2f %7.2f %7.2f %9.2f | %8.1f %9.1f %6.1f | %8.1f %9.1f %6.1f | "
-        "%8.1f %8.1f\n",
+        "%8.1f %8.1f | %9.1f %6.1f %9.1f %6.1f\n",
         i + 1, p.boxS, p.savedS, p.cliS, p.boxS / p.cliS, p.inViewS, p.figuresS,
         p.run.gapNs / 1e6, p.run.eventNs / 1e6, p.run.eventCpuNs / 1e6, p.map.gapNs / 1e6,
-        p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6, p.run.turnNs / 1e6, p.map.turnNs / 1e6);
+        p.map.eventNs / 1e6, p.map.eventCpuNs / 1e6, p.run.turnNs / 1e6, p.map.turnNs / 1e6,
+        p.run.inputNs / 1e6, p.run.inputCpuNs / 1e6, p.map.inputNs / 1e6,
+        p.map.inputCpuNs / 1e6);
     box.push_back(p.boxS);
     afterSave.push_back(p.boxS - p.savedS);
     cli.push_back(p.cliS);
@@ -339,6 +380,7 @@ void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
     for (const Longest* longest : {&p.run, &p.map}) {
       gaps[phase].push_back(longest->gapNs);
       turns[phase].push_back(longest->turnNs);
+      inputs[phase].push_back(longest->inputNs);
       events[phase].push_back(longest->eventNs);
       cpus[phase++].push_back(longest->eventCpuNs);
     }
@@ -372,6 +414,9 @@ void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
   std::printf("  longest turn of the event loop (its own work, from the first event it handed "
               "over to its sleep): during the run %s ms, from the box to the map drawn %s ms\n",
               Spread(turns[0], 1e-6, 1).c_str(), Spread(turns[1], 1e-6, 1).c_str());
+  std::printf("  longest wait of input (the 1 ms probe read as input is): during the run %s ms, "
+              "from the box to the map drawn %s ms\n",
+              Spread(inputs[0], 1e-6, 1).c_str(), Spread(inputs[1], 1e-6, 1).c_str());
   std::printf("  longest event on the window's thread, wall (its processor time): during the "
               "run %s ms (%s), after the box %s ms (%s)\n",
               Spread(events[0], 1e-6, 1).c_str(), Spread(cpus[0], 1e-6, 1).c_str(),
