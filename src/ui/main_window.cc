@@ -396,8 +396,7 @@ void TForm1::ShowRunMade(RunResult& result) {
                               outcome.used.Rc, UnspacedPerRace(outcome.races), outcome.reportPath},
                        warnings.join(QStringLiteral("; ")));
   }
-  usedView_->Show(result.used);
-  usedView_->AddRunWarnings(result.warnings);
+  usedView_->Show(result.used, result.warnings);
   // At a million planets the counts are wider than the room beside the gauge.
   ShowElided(
       unspacedNote_, QString::fromStdString(result.unspacedNote),

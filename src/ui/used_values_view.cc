@@ -63,13 +63,9 @@ void UsedValuesView::FitHeight() {
   list_->setFixedHeight(bottom + list_->spacing() + 2 * list_->frameWidth());
 }
 
-void UsedValuesView::Show(const UsedValues& used) {
+void UsedValuesView::Show(const UsedValues& used, const std::vector<std::string>& warnings) {
   list_->clear();
-  if (used.empty()) {
-    list_->addItem(QString::fromUtf8("Запуска ещё не было"));
-    FitHeight();
-    return;
-  }
+  if (used.empty()) list_->addItem(QString::fromUtf8("Запуска ещё не было"));
   for (const UsedValue& value : used) {
     const QString text = QString::fromStdString(UsedValueText(value));
     auto* item = new QListWidgetItem(text, list_);
@@ -81,17 +77,14 @@ void UsedValuesView::Show(const UsedValues& used) {
                                    "Поле сохраняет свой текст."));
     }
   }
+  for (const std::string& warning : warnings) {
+    MarkWarning(new QListWidgetItem(QString::fromStdString(warning), list_));
+  }
+  // Once for the whole list: each fit lays all the items out.
   FitHeight();
 }
 
 void UsedValuesView::AddToTitleRow(QWidget* control) { titleRow_->addWidget(control); }
-
-void UsedValuesView::AddRunWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& warning : warnings) {
-    MarkWarning(new QListWidgetItem(QString::fromStdString(warning), list_));
-  }
-  FitHeight();
-}
 
 void UsedValuesView::MarkWarning(QListWidgetItem* item) const {
   QFont bold = item->font();

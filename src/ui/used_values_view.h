@@ -23,11 +23,9 @@ class UsedValuesView : public QWidget {
   explicit UsedValuesView(QWidget* parent = nullptr);
 
   // One line per value (UsedValueText); a fallback in bold, with a warning sign and a
-  // tooltip. Empty: "Запуска ещё не было".
-  void Show(const UsedValues& used);
-  // Lines after the values (UTF-8) of what the run made, such as why its map is empty, in
-  // bold with a warning sign.
-  void AddRunWarnings(const std::vector<std::string>& warnings);
+  // tooltip. Empty: "Запуска ещё не было". Then a line for each of `warnings` (UTF-8), what
+  // the run made, such as why its map is empty, in bold with a warning sign.
+  void Show(const UsedValues& used, const std::vector<std::string>& warnings = {});
   // Puts a control of the window's on the title's row, at its right end.
   void AddToTitleRow(QWidget* control);
 
