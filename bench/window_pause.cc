@@ -22,11 +22,11 @@
 // processor taken away by the machine. The turns themselves are timed too, from the first
 // event a turn hands over to the loop's next sleep: under glib a timer that fired waits behind
 // the posted events for a turn, so a gap between two wake-ups may hold two turns of work.
-// And the loop is timed as a key or a mouse move would find it: a timer file of the system
-// that is ready every 1 ms, watched as the window's input is, at the priority of the posted
-// events. Its gap is the longest a key pressed would wait for the window to take it: the
-// loop takes such input between two rounds of posted events, where a turn may hold several
-// rounds and the 1 ms timer waits out a round after it fired.
+// And the loop is timed as a key or a mouse move would find it: a timer file of the system that
+// is ready every 1 ms, watched by a socket notifier as input from a socket is, at the priority
+// of the posted events. Its gap is the longest a key pressed would wait for the window to take
+// it: the loop takes such input once no posted event is left (the events that the events
+// handled post are handled first), and without the delay of a timer that fired.
 
 #include <sys/timerfd.h>
 #include <sys/wait.h>
@@ -354,7 +354,8 @@ std::string Spread(const std::vector<double>& values, double scale, int digits) 
 // everyPress: what the longest gap after the box held is listed for every press, not only
 // for the worst.
 void PrintPresses(const std::vector<Press>& presses, bool everyPress) {
-  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s | %8s %8s | %9s %6s %9s %6s\n",
+  std::printf("%5s %7s %8s %7s %7s %7s %9s | %8s %9s %6s | %8s %9s %6s | %8s %8s | "
+              "%9s %6s %9s %6s\n",
               "press", "box s", "saved s", "cli s", "box/cli", "map s", "figures s", "run gap",
               "run event", "(cpu)", "map gap", "map event", "(cpu)", "run turn", "map turn",
               "run input", "(cpu)", "map input", "(cpu)");
