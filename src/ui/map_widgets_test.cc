@@ -759,6 +759,82 @@ TEST(WrappedLabelTest, GivesAPlainLabelsHeightsWorkingEachWidthsOutOnce) {
   expectPlainHeights("a larger font", 3);
 }
 
+// The size hints and heights, worked out on the label's own document, are those of a plain
+// label in every setting they depend on; a width's height is worked out once.
+TEST(WrappedLabelTest, GivesAPlainLabelsSizeHintsAndHeights) {
+  const QString counts = QString::fromUtf8(
+      "<b>Оценка баланса (0 — поровну, меньше — честнее): 52.8</b> · Оценка по: ценность · "
+      "Планет: 192 · Вне квадрата карты: 22 · Пар ближе 1: 1 · Пар в одной точке: 0 · "
+      "Повторяющихся имён: 0 · Размещено без интервала: 6 · Нечитаемых строк: 0");
+  const QString longWord = QString::fromUtf8("<b>Оценка</b> ") + QString(120, QChar('x'));
+  const struct {
+    const char* what;
+    QString text;
+    std::function<void(QLabel&)> set;
+  } cases[] = {
+      {"the counts", counts, [](QLabel&) {}},
+      {"a short text", QString::fromUtf8("Карты нет."), [](QLabel&) {}},
+      {"a word wider than the label", longWord, [](QLabel&) {}},
+      {"a margin and contents margins", counts,
+       [](QLabel& l) {
+         l.setMargin(3);
+         l.setContentsMargins(5, 1, 7, 2);
+       }},
+      {"an indent, on the right", counts,
+       [](QLabel& l) {
+         l.setIndent(9);
+         l.setAlignment(Qt::AlignRight | Qt::AlignTop);
+       }},
+      {"a frame, centred", counts,
+       [](QLabel& l) {
+         l.setFrameStyle(QFrame::Box | QFrame::Plain);
+         l.setLineWidth(2);
+         l.setAlignment(Qt::AlignCenter);
+       }},
+      {"a minimum size", counts, [](QLabel& l) { l.setMinimumSize(150, 40); }},
+      {"a larger font", counts,
+       [](QLabel& l) {
+         QFont large = l.font();
+         large.setPointSize(large.pointSize() * 2);
+         l.setFont(large);
+       }},
+      {"selectable", counts,
+       [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+      {"plain text", counts, [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
+      {"not wrapped", counts, [](QLabel& l) { l.setWordWrap(false); }},
+  };
+  const int widths[] = {0, 40, 160, 333, 600, 636, 2000, QWIDGETSIZE_MAX};
+  static_assert(std::size(widths) <= WrappedLabel::kMostKept);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QLabel plain;
+    WrappedLabel kept;
+    for (QLabel* label : {&plain, static_cast<QLabel*>(&kept)}) {
+      label->setWordWrap(true);
+      label->setTextFormat(Qt::RichText);
+      c.set(*label);
+      label->setText(c.text);
+    }
+    EXPECT_EQ(kept.sizeHint(), plain.sizeHint());
+    EXPECT_EQ(kept.minimumSizeHint(), plain.minimumSizeHint());
+    const auto expectPlainHeights = [&] {
+      for (const int width : widths) {
+        EXPECT_EQ(kept.heightForWidth(width), plain.heightForWidth(width)) << width;
+      }
+    };
+    expectPlainHeights();
+    const int workedOut = kept.HeightsWorkedOut();
+    expectPlainHeights();
+    EXPECT_EQ(kept.HeightsWorkedOut(), workedOut);
+    // Another text is worked out afresh.
+    plain.setText(c.text + QStringLiteral(" · ") + c.text);
+    kept.setText(c.text + QStringLiteral(" · ") + c.text);
+    EXPECT_EQ(kept.sizeHint(), plain.sizeHint());
+    EXPECT_EQ(kept.minimumSizeHint(), plain.minimumSizeHint());
+    EXPECT_EQ(kept.heightForWidth(333), plain.heightForWidth(333));
+  }
+}
+
 // A line that fits is shown whole; one wider than the label is cut with "…" to its width, and
 // the whole line goes to its tooltip and to a screen reader.
 TEST(ShowElidedTest, CutsALineTooWideAndKeepsTheWholeOfIt) {
