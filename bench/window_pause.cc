@@ -202,13 +202,24 @@ class TimedApplication : public QApplication {
   }
 
   // Starts a phase named `name`: its figures from now on go to `into` (nullptr: nowhere).
+  // A pause going on when one measured phase follows another belongs to both: it began in
+  // the one and ends in the other (the box is seen by a timer, which waits out the rounds of
+  // events around the box's first showing).
   void Into(Longest* into, std::string name) {
+    const std::int64_t now = clock_.nsecsElapsed(), cpu = ThreadCpuNs();
+    const bool goesOn = into_ != nullptr && into != nullptr;
+    if (into_ != nullptr) {
+      NoteGap(now);
+      NoteProbe(now, cpu);
+      if (turnStart_ >= 0) into_->turnNs = std::max(into_->turnNs, now - turnStart_);
+    }
     into_ = into;
     phase = std::move(name);
-    lastTick_ = clock_.nsecsElapsed();
-    lastProbe_ = lastTick_;
-    lastProbeCpu_ = ThreadCpuNs();
-    if (turnStart_ >= 0) turnStart_ = lastTick_;
+    if (goesOn) return;
+    lastTick_ = now;
+    lastProbe_ = now;
+    lastProbeCpu_ = cpu;
+    if (turnStart_ >= 0) turnStart_ = now;
     sinceTick_.clear();
   }
 
@@ -227,6 +238,12 @@ class TimedApplication : public QApplication {
   }
   void Tick() {
     const std::int64_t now = clock_.nsecsElapsed();
+    NoteGap(now);
+    sinceTick_.clear();
+    lastTick_ = now;
+  }
+  // The gap since the last tick, as the phase's longest when it is.
+  void NoteGap(std::int64_t now) {
     if (into_ != nullptr && now - lastTick_ > into_->gapNs) {
       into_->gapNs = now - lastTick_;
       into_->inGap.clear();
@@ -237,20 +254,21 @@ class TimedApplication : public QApplication {
         into_->inGap.push_back(text);
       }
     }
-    sinceTick_.clear();
-    lastTick_ = now;
   }
 
   void ReadProbe() {
     std::uint64_t expirations = 0;
     if (read(probeFd_, &expirations, sizeof expirations) < 0) return;
     const std::int64_t now = clock_.nsecsElapsed(), cpu = ThreadCpuNs();
+    NoteProbe(now, cpu);
+    lastProbe_ = now;
+    lastProbeCpu_ = cpu;
+  }
+  void NoteProbe(std::int64_t now, std::int64_t cpu) {
     if (into_ != nullptr && now - lastProbe_ > into_->inputNs) {
       into_->inputNs = now - lastProbe_;
       into_->inputCpuNs = cpu - lastProbeCpu_;
     }
-    lastProbe_ = now;
-    lastProbeCpu_ = cpu;
   }
 
   QElapsedTimer clock_;
