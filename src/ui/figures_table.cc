@@ -205,7 +205,8 @@ FiguresModel::CellRoles FiguresModel::WorkOutCell(int row, int c) const {
     bold.setBold(true);
     roles[3] = bold;
   }
-  roles[4] = QVariant(figure ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  roles[4] =
+      QVariant(figure ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
   switch (column.kind) {
     case FigureColumn::Kind::kRace:
       roles[5] = race;
@@ -221,7 +222,6 @@ FiguresModel::CellRoles FiguresModel::WorkOutCell(int row, int c) const {
   }
   return roles;
 }
-
 
 int FiguresModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !map_ ? 0 : kRaceCount;

@@ -1,6 +1,5 @@
 #include "ui/wrapped_label.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QStyle>
@@ -17,8 +16,8 @@ WrappedLabel::WrappedLabel(QWidget* parent) : QLabel(parent) {}
 WrappedLabel::~WrappedLabel() = default;
 
 WrappedLabel::Looks WrappedLabel::LooksNow() const {
-  return {text(),           font(),   textFormat(), wordWrap(), alignment(), contentsMargins(),
-          margin(),         indent(), frameWidth(), minimumSize()};
+  return {text(),   font(),   textFormat(), wordWrap(),   alignment(), contentsMargins(),
+          margin(), indent(), frameWidth(), minimumSize()};
 }
 
 void WrappedLabel::KeepFor() const {
@@ -83,7 +82,8 @@ int WrappedLabel::heightForWidth(int width) const {
   const auto kept = std::find_if(kept_.begin(), kept_.end(),
                                  [width](const auto& k) { return k.first == width; });
   if (kept != kept_.end()) return kept->second;
-  const int height = OnOwnDocument() ? SizeForWidth(width).height() : QLabel::heightForWidth(width);
+  const int height =
+      OnOwnDocument() ? SizeForWidth(width).height() : QLabel::heightForWidth(width);
   ++workedOut_;
   if (kept_.size() == kMostKept) kept_.erase(kept_.begin());
   kept_.emplace_back(width, height);
