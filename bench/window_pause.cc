@@ -4,6 +4,7 @@
 // the box, and how long closing the window takes at moments of a run.
 //
 //   quarnel_window_pause [--trash N] [--runs N] [--cli PATH] [--slow MS] [--held] [--screen WxH]
+//                        [--reopen]
 //
 // --trash: Trash planets per race (default 83322, the planet limit); --runs: presses measured
 // (default 5, all in one window, each with its own seed, so that every press after the first
@@ -12,7 +13,9 @@
 // window's thread that took longer than this are listed (default 8 ms); --held: what the
 // longest pause after the box held is listed for every press (else for the worst one);
 // --screen: the headless screen's size (default 1280x800, the window's own; see
-// UseHeadlessScreen).
+// UseHeadlessScreen); --reopen: the measured window starts as a returning user's does,
+// reopening the report a window before it wrote (else it starts without a map, and its first
+// press fills its tables for the first time).
 //
 // The event loop is measured as the window lives it: it sleeps when it has nothing to do, and
 // a timer of 1 ms wakes it, so a pause is the gap between two turns (two of those wake-ups)
@@ -57,6 +60,7 @@
 
 #include "ui/main_window.h"
 #include "ui/map_panel.h"
+#include "ui/map_view.h"
 #include "ui/seed_panel.h"
 
 namespace {
@@ -524,6 +528,13 @@ void MeasureCloses(const Folder& folder, int trash) {
               slowestReturned / 1e6);
 }
 
+// Lets the window's start-up events go by.
+void Settle() {
+  QEventLoop settle;
+  QTimer::singleShot(500, &settle, &QEventLoop::quit);
+  settle.exec();
+}
+
 // Headless (QT_QPA_PLATFORM unset or "offscreen"), the window is measured on a screen of the
 // size it is laid out for, as its tests see it: 1280 × 800, or --screen WxH. The offscreen
 // platform's own screen is 800 × 600, where the window does not fit and grows at its first
@@ -558,7 +569,7 @@ int main(int argc, char** argv) {
   TimedApplication app(argc, argv);
   std::filesystem::remove(screen);
   int trash = 83333 - 11, runs = 5;
-  bool everyPress = false;
+  bool everyPress = false, reopen = false;
   std::string cli =
       (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
        "quarnel-cli")
@@ -566,6 +577,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--held") everyPress = true;
+    if (option == "--reopen") reopen = true;
     if (i + 1 == argc) break;
     if (option == "--trash") trash = std::atoi(argv[++i]);
     if (option == "--runs") runs = std::max(0, std::atoi(argv[++i]));
@@ -581,14 +593,35 @@ int main(int argc, char** argv) {
               runs, 12LL * (11 + trash), trash, cli.c_str());
 
   std::vector<Press> presses;
+  if (reopen) {
+    // A window that makes a map and closes: its state names the report it wrote.
+    quarnel::TForm1 before(folder.Slash());
+    before.show();
+    before.Form().SpinEdit(7)->setValue(trash);
+    Settle();
+    MeasurePress(app, before, kFirstSeed - 1);
+    app.Into(nullptr, "closing");
+    before.close();
+  }
   {
     quarnel::TForm1 form(folder.Slash());
     form.show();
     form.Form().SpinEdit(7)->setValue(trash);
-    // The window's first paint is the start-up's, not the first press's.
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
+    // The window's first paint is the start-up's (and its map the reopened one), not the first
+    // press's.
+    Settle();
+    if (reopen) {
+      QElapsedTimer waited;
+      waited.start();
+      while (form.MapSide()->Busy() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      }
+      if (form.MapSide()->Busy() || form.MapSide()->View()->CurrentMap() == nullptr) {
+        std::fprintf(stderr, "the last report was not reopened\n");
+        return 1;
+      }
+      Settle();
+    }
     const QSize screen = QGuiApplication::primaryScreen()->size();
     std::printf("the window %dx%d on a screen of %dx%d\n\n", form.width(), form.height(),
                 screen.width(), screen.height());
