@@ -54,13 +54,13 @@ std::optional<qint64> LineStart(Qt::Alignment alignment, int width, qreal advanc
 
 const CellTextDelegate::Laid& CellTextDelegate::LaidOut(const QString& text,
                                                         const QFont& font) const {
-  std::vector<Laid>& laid = kept_[text];
+  std::vector<Laid>& laid = kept_->byText[text];
   for (const Laid& l : laid) {
     if (l.font == font) return l;
   }
-  if (keptCount_ >= kMostKept) {
-    kept_.clear();
-    keptCount_ = 0;
+  if (kept_->count >= kMostKept) {
+    kept_->byText.clear();
+    kept_->count = 0;
     return LaidOut(text, font);
   }
   Laid made;
@@ -83,7 +83,7 @@ const CellTextDelegate::Laid& CellTextDelegate::LaidOut(const QString& text,
     made.oneLine = line.textLength() == text.size() && !made.layout->createLine().isValid();
   }
   made.layout->endLayout();
-  ++keptCount_;
+  ++kept_->count;
   laid.push_back(std::move(made));
   return laid.back();
 }

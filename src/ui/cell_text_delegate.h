@@ -30,8 +30,12 @@ class CellTextDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // From now on the texts are kept with those of `other`, for both: one laying a text out
+  // spares the other the work.
+  void KeepWith(const CellTextDelegate& other) { kept_ = other.kept_; }
+
   // How many texts are kept laid out now, and how many cells were painted from them so far.
-  int Kept() const { return keptCount_; }
+  int Kept() const { return kept_->count; }
   int PaintedFromKept() const { return paintedFromKept_; }
   // How many laid-out texts are kept at most; past that the kept ones are dropped.
   static constexpr int kMostKept = 2048;
@@ -55,8 +59,11 @@ class CellTextDelegate : public QStyledItemDelegate {
   // The kept layout of the text in the font, laid out now when none is kept.
   const Laid& LaidOut(const QString& text, const QFont& font) const;
 
-  mutable std::unordered_map<QString, std::vector<Laid>> kept_;  // by text
-  mutable int keptCount_ = 0;
+  struct KeptTexts {
+    std::unordered_map<QString, std::vector<Laid>> byText;
+    int count = 0;
+  };
+  std::shared_ptr<KeptTexts> kept_ = std::make_shared<KeptTexts>();
   mutable int paintedFromKept_ = 0;
 };
 
