@@ -367,7 +367,20 @@ QVariant FiguresModel::WorkOutTitle(int section, int role) const {
   }
 }
 
-FiguresTable::FiguresTable(QWidget* parent) : QWidget(parent) {
+FiguresTable::FiguresTable(QWidget* parent)
+    : QWidget(parent), copy_(new FiguresTable(CopyTag{})) {
+  BuildControls();
+  Clear();
+  // The texts the copy lays out to measure the figures are those painted here next.
+  const std::pair<QTableView*, QTableView*> tables[] = {{raceTable_, copy_->raceTable_},
+                                                        {spreadTable_, copy_->spreadTable_}};
+  for (const auto& [mine, its] : tables) {
+    static_cast<CellTextDelegate*>(its->itemDelegate())
+        ->KeepWith(*static_cast<CellTextDelegate*>(mine->itemDelegate()));
+  }
+}
+
+FiguresTable::FiguresTable(CopyTag) : QWidget(nullptr) {
   BuildControls();
   Clear();
 }
@@ -550,6 +563,7 @@ ScoreBy FiguresTable::CurrentScoreBy() const {
 }
 
 void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures) {
+  ReserveWidth(0);
   map_ = std::move(map);
   figures_ = std::move(figures);
   figures_.scoreBy = CurrentScoreBy();
@@ -567,12 +581,15 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   }
   // ShowAllColumns fitted the columns and laid the tables out; without a map it stops before.
   if (!map_) LayOutTables();
+  measured_.reset();
   // Last: a note shown lays the window out at once, which is best done once the tables'
   // columns and heights are set.
   ShowCounts();
 }
 
 void FiguresTable::Clear() {
+  ReserveWidth(0);
+  measured_.reset();
   map_.reset();
   figures_ = MapFigures{};
   model_->Clear();
@@ -584,6 +601,39 @@ void FiguresTable::Clear() {
   // The room of the four spread rows is kept, so that the tables stay where they are.
   spreadTable_->setFixedHeight(4 * spreadTable_->verticalHeader()->defaultSectionSize() +
                                2 * spreadTable_->frameWidth());
+}
+
+int FiguresTable::WidthFor(const std::shared_ptr<const Map>& map, const MapFigures& figures) {
+  FiguresTable& copy = *copy_;
+  copy.setFont(font());
+  // The counts count only while they stand in this panel (the window puts them elsewhere).
+  copy.countsLabel_->setHidden(countsLabel_->parentWidget() != this);
+  copy.allColumnsBox_->setChecked(allColumnsBox_->isChecked());
+  const QHeaderView* header = raceTable_->horizontalHeader();
+  copy.raceTable_->horizontalHeader()->setSortIndicator(header->sortIndicatorSection(),
+                                                        header->sortIndicatorOrder());
+  copy.scoreByBox_->setCurrentIndex(scoreByBox_->currentIndex());
+  copy.SetFigures(map, figures);
+  const int width = copy.sizeHint().width();
+  // The copy's columns as fitted, for SetFigures to take.
+  std::vector<int> widths(copy.spreads_->columnCount(), -1);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+    if (!copy.raceTable_->isColumnHidden(c)) widths[c] = copy.raceTable_->columnWidth(c);
+  }
+  measured_ = Measured{map, ChoicesNow(), std::move(widths)};
+  copy.Clear();  // lets the map go
+  return width;
+}
+
+void FiguresTable::ReserveWidth(int width) {
+  if (width == reservedWidth_) return;
+  reservedWidth_ = width;
+  updateGeometry();
+}
+
+QSize FiguresTable::sizeHint() const {
+  const QSize hint = QWidget::sizeHint();
+  return {std::max(hint.width(), reservedWidth_), hint.height()};
 }
 
 void FiguresTable::ShowAllColumns(bool all) {
@@ -608,29 +658,51 @@ void FiguresTable::ShowAllColumns(bool all) {
 }
 
 void FiguresTable::FitColumns() {
+  std::vector<int> widths;
+  if (measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow()) {
+    widths = std::move(measured_->widths);
+  } else {
+    widths = ColumnWidths();
+  }
+  measured_.reset();
+  {
+    const ColumnsBlocker columns(*this);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+      if (widths[c] < 0) continue;
+      raceTable_->setColumnWidth(c, widths[c]);
+      spreadTable_->setColumnWidth(c, widths[c]);
+    }
+  }
+  LayOutTables();
+}
+
+std::vector<int> FiguresTable::ColumnWidths() const {
   // The header's own fit keeps room for the sort arrow in every column; here only the sorted
   // column has it, so that the short table stays narrow.
   const QHeaderView* header = raceTable_->horizontalHeader();
   const QFontMetrics metrics(header->font());
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
-  {
-    const ColumnsBlocker columns(*this);
-    for (int c = 0; c < spreads_->columnCount(); ++c) {
-      // A hidden column is fitted when it is shown.
-      if (raceTable_->isColumnHidden(c)) continue;
-      const QString title = model_->headerData(c, Qt::Horizontal).toString();
-      int width = metrics.horizontalAdvance(title) + margin + 4;
-      if (header->sortIndicatorSection() == c) width += arrow + margin / 2;
-      // (QTableView's own fit of the cells, public through its base.)
-      for (const QAbstractItemView* table : {raceTable_, spreadTable_}) {
-        width = std::max(width, table->sizeHintForColumn(c));
-      }
-      raceTable_->setColumnWidth(c, width);
-      spreadTable_->setColumnWidth(c, width);
+  std::vector<int> widths(spreads_->columnCount(), -1);
+  for (int c = 0; c < spreads_->columnCount(); ++c) {
+    // A hidden column is fitted when it is shown.
+    if (raceTable_->isColumnHidden(c)) continue;
+    const QString title = model_->headerData(c, Qt::Horizontal).toString();
+    int width = metrics.horizontalAdvance(title) + margin + 4;
+    if (header->sortIndicatorSection() == c) width += arrow + margin / 2;
+    // (QTableView's own fit of the cells, public through its base.)
+    for (const QAbstractItemView* table : {raceTable_, spreadTable_}) {
+      width = std::max(width, table->sizeHintForColumn(c));
     }
+    widths[c] = width;
   }
-  LayOutTables();
+  return widths;
+}
+
+FiguresTable::Choices FiguresTable::ChoicesNow() const {
+  const QHeaderView* header = raceTable_->horizontalHeader();
+  return {allColumnsBox_->isChecked(), header->sortIndicatorSection(),
+          header->sortIndicatorOrder(), scoreByBox_->currentIndex(), font()};
 }
 
 FiguresTable::ColumnsBlocker::ColumnsBlocker(FiguresTable& table)

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QSignalBlocker>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,6 +110,19 @@ class FiguresTable : public QWidget {
   // the one by the score box's choice, whatever figures.scoreBy says.
   void SetFigures(std::shared_ptr<const Map> map, MapFigures figures);
   void Clear();
+  // Whether figures are in view.
+  bool HasFigures() const { return map_ != nullptr; }
+  // The width the panel asks for (sizeHint) once SetFigures has shown these figures, with
+  // the choices as they stand (the columns, the sorted column, the score's weight). Worked out
+  // on a hidden copy of the panel, so that nothing in view changes. The next SetFigures, when
+  // it shows the same map with the same choices, takes the columns' widths found here rather
+  // than fitting them again: it is to be given the same figures.
+  int WidthFor(const std::shared_ptr<const Map>& map, const MapFigures& figures);
+  // Until the next SetFigures or Clear the panel asks for at least this width (0: none), so
+  // that the window can make room for figures before they are shown.
+  void ReserveWidth(int width);
+  int ReservedWidth() const { return reservedWidth_; }
+  QSize sizeHint() const override;
 
   // What Ctrl+C copies: the full titles of the columns of the selected cells of the race table
   // (or of the spread table), then those cells in the order shown, one row a line,
@@ -158,8 +173,12 @@ class FiguresTable : public QWidget {
   void LayOut(QLabel* radiusLabel, QLabel* scoreByLabel);
   void ShowSpreads();
   void ShowCounts();
-  // The columns shown in both tables, each as wide as the wider of its two tables' cells.
+  // The columns shown in both tables, each as wide as the wider of its two tables' cells:
+  // those that WidthFor found for the figures in view, else ColumnWidths().
   void FitColumns();
+  // The width of each column shown as fitted to its title and its cells in both tables; -1
+  // for a column hidden.
+  std::vector<int> ColumnWidths() const;
   // While one lives, the tables' headers do not tell their tables of changed columns one by
   // one: told so, a table in view lays itself out again on a timer of its own, after the
   // paint that shows the change, and paints the columns once more. LayOutTables then tells
@@ -190,6 +209,28 @@ class FiguresTable : public QWidget {
   std::shared_ptr<const Map> map_;
   MapFigures figures_;
   bool filling_ = false;
+  int reservedWidth_ = 0;
+  // What the columns' widths depend on besides the figures.
+  struct Choices {
+    bool allColumns;
+    int sortSection;
+    Qt::SortOrder sortOrder;
+    int scoreBy;
+    QFont font;
+    bool operator==(const Choices&) const = default;
+  };
+  Choices ChoicesNow() const;
+  // The widths WidthFor found, until the next SetFigures or Clear (the map not kept alive).
+  struct Measured {
+    std::weak_ptr<const Map> map;
+    Choices choices;
+    std::vector<int> widths;
+  };
+  std::optional<Measured> measured_;
+  // WidthFor's hidden copy, made with the panel (the copy has none).
+  struct CopyTag {};
+  explicit FiguresTable(CopyTag);
+  std::unique_ptr<FiguresTable> copy_;
 };
 
 }  // namespace quarnel

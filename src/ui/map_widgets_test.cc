@@ -724,6 +724,76 @@ TEST(FiguresTableTest, TheScoreBoxChoosesWhatTheBalanceScoreWeighs) {
   EXPECT_TRUE(table.CountsLabel()->text().contains(score + "50.0</b>"));
 }
 
+// WidthFor gives the width that the figures will take, and SetFigures then takes the columns'
+// widths found there: both as a table that fits its columns to the same figures with the same
+// choices has them. Until SetFigures nothing in view changes. Widths found for another map, or
+// before the choices changed, go unused.
+TEST(FiguresTableTest, WidthForGivesTheWidthAndColumnsTheFiguresWillTake) {
+  const std::shared_ptr<const Map> small = FairnessMap(false), run = FairnessMap(true);
+  auto large = FairnessMap(false);
+  AddPlanet(*large, 0, "B-0100-99", 3, 2, 9876543, 9999.75);
+  const std::shared_ptr<const Map> wide = large;
+  struct Choice {
+    bool all;
+    int sortColumn;
+    Qt::SortOrder order;
+  };
+  const auto choose = [](FiguresTable& table, const Choice& choice) {
+    table.AllColumnsBox()->setChecked(choice.all);
+    table.RaceTable()->sortByColumn(choice.sortColumn, choice.order);
+  };
+  const Choice shortTable{false, 0, Qt::AscendingOrder};
+  const struct {
+    const char* what;
+    std::shared_ptr<const Map> measured, shown;
+    Choice whenMeasured, whenShown;
+  } cases[] = {
+      {"the short table", small, small, shortTable, shortTable},
+      {"every column", wide, wide, {true, 0, Qt::AscendingOrder}, {true, 0, Qt::AscendingOrder}},
+      {"sorted by a figure, descending", wide, wide, {false, 3, Qt::DescendingOrder},
+       {false, 3, Qt::DescendingOrder}},
+      {"a run's map, its unspaced placements noted", run, run, shortTable, shortTable},
+      {"another map shown than measured", wide, small, shortTable, shortTable},
+      {"every column chosen after the measure", wide, wide, shortTable,
+       {true, 0, Qt::AscendingOrder}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MapFigures figures = ComputeFigures(*c.shown, 25);
+    FiguresTable table, reference;
+    choose(table, c.whenMeasured);
+    const int width = table.WidthFor(c.measured, ComputeFigures(*c.measured, 25));
+    EXPECT_FALSE(table.HasFigures());
+    EXPECT_EQ(table.RaceTable()->model()->rowCount(), 0);
+    choose(table, c.whenShown);
+    table.SetFigures(c.shown, figures);
+    choose(reference, c.whenShown);
+    reference.SetFigures(c.shown, figures);
+
+    const int shownWidth = reference.sizeHint().width();
+    if (c.measured == c.shown && c.whenMeasured.all == c.whenShown.all) {
+      EXPECT_EQ(width, shownWidth);
+    }
+    EXPECT_EQ(table.sizeHint().width(), shownWidth);
+    const QTableView* races = table.RaceTable();
+    ASSERT_EQ(races->model()->columnCount(), reference.RaceTable()->model()->columnCount());
+    for (int column = 0; column < races->model()->columnCount(); ++column) {
+      EXPECT_EQ(races->isColumnHidden(column), reference.RaceTable()->isColumnHidden(column));
+      if (races->isColumnHidden(column)) continue;
+      EXPECT_EQ(races->columnWidth(column), reference.RaceTable()->columnWidth(column))
+          << "column " << column;
+      EXPECT_EQ(table.SpreadTable()->columnWidth(column), races->columnWidth(column));
+    }
+  }
+
+  // A width reserved holds until the next figures.
+  FiguresTable table;
+  table.ReserveWidth(5000);
+  EXPECT_EQ(table.sizeHint().width(), 5000);
+  table.SetFigures(small, ComputeFigures(*small, 25));
+  EXPECT_LT(table.sizeHint().width(), 5000);
+}
+
 // The heights are those of a plain label of the same text, font and wrapping, each width's
 // worked out once, and again when the text or the font changes.
 TEST(WrappedLabelTest, GivesAPlainLabelsHeightsWorkingEachWidthsOutOnce) {
