@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -488,6 +490,33 @@ void MapPanel::ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> ma
 
 void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   if (request != requested_) return;  // superseded
+  if (MakeRoomFirst(*result)) {
+    // A timer, not a zero-time single shot: Qt posts that as an event, which the event loop
+    // would take in the same turn as the room's paint.
+    QTimer::singleShot(1, this, [this, request, result] { Show(request, result); });
+    return;
+  }
+  Show(request, result);
+}
+
+bool MapPanel::MakeRoomFirst(const Result& result) {
+  if (!result.error.text.isEmpty() || !result.map || figures_->HasFigures() ||
+      !figures_->isVisible()) {
+    return false;
+  }
+  const int width = figures_->WidthFor(result.map, result.figures);
+  if (width <= figures_->width()) return false;
+  figures_->ReserveWidth(width);
+  // The layouts up to the window's take the room now, so that this turn lays out and paints
+  // the window (their own requests to lay out would come after the timer).
+  for (QWidget* w = figures_->parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (QLayout* layout = w->layout()) layout->activate();
+  }
+  return true;
+}
+
+void MapPanel::Show(std::uint64_t request, std::shared_ptr<Result> result) {
+  if (request != requested_) return;  // superseded
   shown_ = request;
   status_->setAccessibleDescription({});
   if (!result->error.text.isEmpty()) {
@@ -500,6 +529,7 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
       }
     }
     heldIndex_.reset();
+    figures_->ReserveWidth(0);
     ShowStatus(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
     dialogs_.ShowError(this, result->error);

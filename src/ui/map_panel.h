@@ -215,7 +215,15 @@ class MapPanel : public QWidget {
   // that is known now (else empty).
   void Request(std::function<Result(std::stop_token stop)> make, QString source,
                const QString& coming = {});
+  // Shows the result of `request` (Show), unless a newer one was asked for meanwhile; after
+  // MakeRoomFirst, in a later turn of the event loop.
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
+  void Show(std::uint64_t request, std::shared_ptr<Result> result);
+  // The first figures of an empty table widen it, and with it the column it stands in: the
+  // whole window is laid out and painted anew. Done together with showing the figures, that
+  // makes one long turn of the event loop. So when the result's figures need more room than
+  // the table has, the table takes that room now, still empty, and this says true.
+  bool MakeRoomFirst(const Result& result);
   // Puts the map of `request` in the view ahead of its figures, unless a newer one was asked
   // for meanwhile.
   void ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,

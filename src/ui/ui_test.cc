@@ -18,7 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
@@ -863,6 +865,88 @@ TEST(WindowTest, At1280x800TheMapIsLargestAndTheFiguresNeedNoScrolling) {
   }
   const QLabel* counts = figures.CountsLabel();
   EXPECT_GE(counts->height(), counts->heightForWidth(counts->width()));
+}
+
+// Calls `changed` at every change of a widget's width, after it.
+class WidthWatch : public QObject {
+ public:
+  WidthWatch(QWidget* widget, std::function<void(int width)> changed)
+      : changed_(std::move(changed)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().width() != resize->oldSize().width()) changed_(resize->size().width());
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(int)> changed_;
+};
+
+// A window that presses its button with 300 Trash a race: figures wider than the empty tables.
+struct WideFiguresWindow {
+  TempDir dir;
+  BoxCloser closer;
+  TForm1 form{dir.Folder(), nullptr, nullptr, &closer, &closer};
+  MapPanel& panel = *form.MapSide();
+  FiguresTable& figures = *panel.Figures();
+  WideFiguresWindow() {
+    form.Form().SpinEdit(7)->setValue(300);
+    form.show();
+  }
+};
+
+// The first figures of a window need more room than its empty tables took: the table takes
+// that room while still empty, and the figures come in a later turn of the event loop, so
+// that the whole window is not laid out and painted anew in the turn that shows them. With
+// the figures in, the table's width stays.
+TEST(WindowTest, TheFirstFiguresHaveTheirRoomBeforeTheyAreShown) {
+  WideFiguresWindow window;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.form));
+  WaitForTheLayout(window.figures);
+  const int empty = window.figures.width();
+  std::vector<std::pair<int, bool>> widths;  // each new width, and whether figures were in
+  WidthWatch watch(&window.figures, [&](int width) {
+    widths.emplace_back(width, window.figures.HasFigures());
+  });
+  window.form.Button2Click();
+  ASSERT_TRUE(RunEnds(window.form));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.panel.Busy(); }, 20000));
+  WaitForTheLayout(window.form);
+
+  ASSERT_TRUE(window.figures.HasFigures());
+  EXPECT_GT(window.figures.width(), empty);
+  ASSERT_FALSE(widths.empty());
+  for (const auto& [width, filled] : widths) EXPECT_FALSE(filled) << "widened to " << width;
+  EXPECT_EQ(window.figures.ReservedWidth(), 0);
+}
+
+// A report asked for while the table takes the room for a run's figures is what the panel
+// shows; the run's figures, older, are not shown.
+TEST(WindowTest, ARequestWhileTheRoomIsMadeSupersedesTheRunsFigures) {
+  WideFiguresWindow window;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.form));
+  const QString report = QString::fromStdString(window.dir.Path("Kesmor1.rep"));
+  bool asked = false;
+  WidthWatch watch(&window.figures, [&](int) {
+    if (asked || window.figures.ReservedWidth() == 0) return;
+    asked = true;
+    QMetaObject::invokeMethod(&window.panel, [&] { window.panel.OpenReport(report); },
+                              Qt::QueuedConnection);
+  });
+  QSignalSpy shown(&window.panel, &MapPanel::RequestDone);
+  window.form.Button2Click();
+  ASSERT_TRUE(RunEnds(window.form));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !window.panel.Busy(); }, 20000));
+  QTest::qWait(20);  // a late result, were there one, would arrive now
+
+  EXPECT_EQ(shown.count(), 1);
+  EXPECT_TRUE(window.panel.Status()->text().startsWith(QString::fromUtf8("Отчёт Kesmor1.rep")))
+      << window.panel.Status()->text().toStdString();
+  EXPECT_TRUE(window.figures.HasFigures());
 }
 
 TEST(WindowTest, AfterARunThePanelShowsItsMapAndWhatItUsed) {
