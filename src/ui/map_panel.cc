@@ -505,7 +505,7 @@ bool MapPanel::MakeRoomFirst(const Result& result) {
     return false;
   }
   const int width = figures_->WidthFor(result.map, result.figures);
-  if (width <= figures_->width()) return false;
+  if (width <= figures_->sizeHint().width()) return false;
   figures_->ReserveWidth(width);
   // The layouts up to the window's take the room now, so that this turn lays out and paints
   // the window (their own requests to lay out would come after the timer).

@@ -221,8 +221,9 @@ class MapPanel : public QWidget {
   void Show(std::uint64_t request, std::shared_ptr<Result> result);
   // The first figures of an empty table widen it, and with it the column it stands in: the
   // whole window is laid out and painted anew. Done together with showing the figures, that
-  // makes one long turn of the event loop. So when the result's figures need more room than
-  // the table has, the table takes that room now, still empty, and this says true.
+  // makes one long turn of the event loop. So when the result's figures ask for more room
+  // than the empty table does, the table takes that room now, still empty, and this says true.
+  // (Later figures that widen the table are shown in one turn, as before.)
   bool MakeRoomFirst(const Result& result);
   // Puts the map of `request` in the view ahead of its figures, unless a newer one was asked
   // for meanwhile.

@@ -901,16 +901,16 @@ struct WideFiguresWindow {
 
 // The first figures of a window need more room than its empty tables took: the table takes
 // that room while still empty, and the figures come in a later turn of the event loop, so
-// that the whole window is not laid out and painted anew in the turn that shows them. With
-// the figures in, the table's width stays.
+// that the whole window is not laid out and painted anew in the turn that shows them. The
+// table's width changes only while room is being made.
 TEST(WindowTest, TheFirstFiguresHaveTheirRoomBeforeTheyAreShown) {
   WideFiguresWindow window;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.form));
   WaitForTheLayout(window.figures);
   const int empty = window.figures.width();
-  std::vector<std::pair<int, bool>> widths;  // each new width, and whether figures were in
+  std::vector<std::pair<int, bool>> widths;  // each new width, and whether room was being made
   WidthWatch watch(&window.figures, [&](int width) {
-    widths.emplace_back(width, window.figures.HasFigures());
+    widths.emplace_back(width, window.figures.ReservedWidth() > 0);
   });
   window.form.Button2Click();
   ASSERT_TRUE(RunEnds(window.form));
@@ -920,7 +920,7 @@ TEST(WindowTest, TheFirstFiguresHaveTheirRoomBeforeTheyAreShown) {
   ASSERT_TRUE(window.figures.HasFigures());
   EXPECT_GT(window.figures.width(), empty);
   ASSERT_FALSE(widths.empty());
-  for (const auto& [width, filled] : widths) EXPECT_FALSE(filled) << "widened to " << width;
+  for (const auto& [width, makingRoom] : widths) EXPECT_TRUE(makingRoom) << "to " << width;
   EXPECT_EQ(window.figures.ReservedWidth(), 0);
 }
 
