@@ -165,6 +165,17 @@ void FiguresModel::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   endResetModel();
 }
 
+void FiguresModel::TakeFiguresOf(FiguresModel& other) {
+  beginResetModel();
+  map_ = std::move(other.map_);
+  figures_ = std::move(other.figures_);
+  columns_ = std::move(other.columns_);
+  cells_ = std::move(other.cells_);
+  titles_ = std::move(other.titles_);
+  endResetModel();
+  other.Clear();
+}
+
 void FiguresModel::Clear() {
   beginResetModel();
   map_.reset();
@@ -568,20 +579,33 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   figures_ = std::move(figures);
   figures_.scoreBy = CurrentScoreBy();
   figures_.balanceScore = BalanceScore(figures_, figures_.scoreBy);
+  // The copy has these figures laid out already when WidthFor was asked of this map with the
+  // choices as they are.
+  const bool measured =
+      measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow();
+  if (!measured) measured_.reset();
   {
     const ColumnsBlocker columns(*this);
-    model_->SetFigures(map_, figures_);
+    if (measured) {
+      model_->TakeFiguresOf(*copy_->model_);
+    } else {
+      model_->SetFigures(map_, figures_);
+    }
     filling_ = true;
     radiusBox_->setValue(figures_.radius);
     radiusBox_->setEnabled(map_ && !map_->clusterSize);
     scoreByBox_->setEnabled(map_ != nullptr);
     filling_ = false;
-    ShowSpreads();
+    if (measured) {
+      TakeSpreadsOf(*copy_);
+    } else {
+      ShowSpreads();
+    }
     ShowAllColumns(allColumnsBox_->isChecked());
   }
   // ShowAllColumns fitted the columns and laid the tables out; without a map it stops before.
   if (!map_) LayOutTables();
-  measured_.reset();
+  ForgetMeasure();
   // Last: a note shown lays the window out at once, which is best done once the tables'
   // columns and heights are set.
   ShowCounts();
@@ -589,7 +613,7 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
 
 void FiguresTable::Clear() {
   ReserveWidth(0);
-  measured_.reset();
+  ForgetMeasure();
   map_.reset();
   figures_ = MapFigures{};
   model_->Clear();
@@ -614,15 +638,28 @@ int FiguresTable::WidthFor(const std::shared_ptr<const Map>& map, const MapFigur
                                                         header->sortIndicatorOrder());
   copy.scoreByBox_->setCurrentIndex(scoreByBox_->currentIndex());
   copy.SetFigures(map, figures);
-  const int width = copy.sizeHint().width();
-  // The copy's columns as fitted, for SetFigures to take.
+  // The copy's columns as fitted, for SetFigures to take with the copy's figures.
   std::vector<int> widths(copy.spreads_->columnCount(), -1);
   for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
     if (!copy.raceTable_->isColumnHidden(c)) widths[c] = copy.raceTable_->columnWidth(c);
   }
   measured_ = Measured{map, ChoicesNow(), std::move(widths)};
-  copy.Clear();  // lets the map go
-  return width;
+  return copy.sizeHint().width();
+}
+
+void FiguresTable::ForgetMeasure() {
+  measured_.reset();
+  if (copy_ && copy_->HasFigures()) copy_->Clear();  // lets the map go
+}
+
+void FiguresTable::TakeSpreadsOf(FiguresTable& other) {
+  spreads_->clear();
+  const int columns = other.spreads_->columnCount();
+  spreads_->setColumnCount(columns);
+  for (int c = 0; c < columns; ++c) {
+    spreads_->setHorizontalHeaderItem(c, other.spreads_->takeHorizontalHeaderItem(c));
+  }
+  while (other.spreads_->rowCount() > 0) spreads_->appendRow(other.spreads_->takeRow(0));
 }
 
 void FiguresTable::ReserveWidth(int width) {
@@ -658,13 +695,10 @@ void FiguresTable::ShowAllColumns(bool all) {
 }
 
 void FiguresTable::FitColumns() {
-  std::vector<int> widths;
-  if (measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow()) {
-    widths = std::move(measured_->widths);
-  } else {
-    widths = ColumnWidths();
-  }
-  measured_.reset();
+  const std::vector<int> widths =
+      measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow()
+          ? measured_->widths
+          : ColumnWidths();
   {
     const ColumnsBlocker columns(*this);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) {

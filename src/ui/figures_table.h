@@ -46,6 +46,8 @@ class FiguresModel : public QAbstractTableModel {
  public:
   explicit FiguresModel(QObject* parent = nullptr);
   void SetFigures(std::shared_ptr<const Map> map, MapFigures figures);
+  // Takes the figures of `other`, with every role it has worked out, and leaves it clear.
+  void TakeFiguresOf(FiguresModel& other);
   void Clear();
   // The columns but the last, the kinds' column, which comes after them.
   const std::vector<FigureColumn>& Columns() const { return columns_; }
@@ -115,13 +117,16 @@ class FiguresTable : public QWidget {
   // The width the panel asks for (sizeHint) once SetFigures has shown these figures, with
   // the choices as they stand (the columns, the sorted column, the score's weight). Worked out
   // on a hidden copy of the panel, so that nothing in view changes. The next SetFigures, when
-  // it shows the same map with the same choices, takes the columns' widths found here rather
-  // than fitting them again: it is to be given the same figures.
+  // it shows the same map with the same choices, takes the copy's cells and spreads and the
+  // columns' widths found here rather than working them out again: it is to be given the
+  // same figures. Until then the copy keeps the map (ForgetMeasure lets it go).
   int WidthFor(const std::shared_ptr<const Map>& map, const MapFigures& figures);
   // Until the next SetFigures or Clear the panel asks for at least this width (0: none), so
   // that the window can make room for figures before they are shown.
   void ReserveWidth(int width);
   int ReservedWidth() const { return reservedWidth_; }
+  // Drops what WidthFor found.
+  void ForgetMeasure();
   QSize sizeHint() const override;
 
   // What Ctrl+C copies: the full titles of the columns of the selected cells of the race table
@@ -172,6 +177,8 @@ class FiguresTable : public QWidget {
   void LinkTables();
   void LayOut(QLabel* radiusLabel, QLabel* scoreByLabel);
   void ShowSpreads();
+  // The spread rows of `other`, moved here.
+  void TakeSpreadsOf(FiguresTable& other);
   void ShowCounts();
   // The columns shown in both tables, each as wide as the wider of its two tables' cells:
   // those that WidthFor found for the figures in view, else ColumnWidths().

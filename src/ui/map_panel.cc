@@ -490,32 +490,33 @@ void MapPanel::ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> ma
 
 void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
   if (request != requested_) return;  // superseded
-  if (MakeRoomFirst(*result)) {
+  const int now = figures_->sizeHint().width();
+  const int coming = ComingWidth(*result);
+  if (coming > now) {
+    MakeRoom(coming);
     // A timer, not a zero-time single shot: Qt posts that as an event, which the event loop
     // would take in the same turn as the room's paint.
     QTimer::singleShot(1, this, [this, request, result] { Show(request, result); });
     return;
   }
-  Show(request, result);
+  Show(request, result, coming > 0 && coming < now ? now : 0);
 }
 
-bool MapPanel::MakeRoomFirst(const Result& result) {
-  if (!result.error.text.isEmpty() || !result.map || figures_->HasFigures() ||
-      !figures_->isVisible()) {
-    return false;
-  }
-  const int width = figures_->WidthFor(result.map, result.figures);
-  if (width <= figures_->sizeHint().width()) return false;
+int MapPanel::ComingWidth(const Result& result) {
+  if (!result.error.text.isEmpty() || !result.map || !figures_->isVisible()) return 0;
+  return figures_->WidthFor(result.map, result.figures);
+}
+
+void MapPanel::MakeRoom(int width) {
   figures_->ReserveWidth(width);
   // The layouts up to the window's take the room now, so that this turn lays out and paints
   // the window (their own requests to lay out would come after the timer).
   for (QWidget* w = figures_->parentWidget(); w != nullptr; w = w->parentWidget()) {
     if (QLayout* layout = w->layout()) layout->activate();
   }
-  return true;
 }
 
-void MapPanel::Show(std::uint64_t request, std::shared_ptr<Result> result) {
+void MapPanel::Show(std::uint64_t request, std::shared_ptr<Result> result, int keptWidth) {
   if (request != requested_) return;  // superseded
   shown_ = request;
   status_->setAccessibleDescription({});
@@ -530,6 +531,7 @@ void MapPanel::Show(std::uint64_t request, std::shared_ptr<Result> result) {
     }
     heldIndex_.reset();
     figures_->ReserveWidth(0);
+    figures_->ForgetMeasure();
     ShowStatus(StatusText(source_, map_.get()));
     figures_->RadiusBox()->setEnabled(map_ && !map_->clusterSize);
     dialogs_.ShowError(this, result->error);
@@ -556,6 +558,14 @@ void MapPanel::Show(std::uint64_t request, std::shared_ptr<Result> result) {
     const int chosen = view_->Highlight();
     figures_->SetFigures(map_, std::move(result->figures));
     figures_->SelectRace(chosen);
+    if (keptWidth > 0) {
+      // The narrower figures in the room of the ones before; the room goes in a later turn,
+      // unless newer figures are on their way (they set the room themselves).
+      figures_->ReserveWidth(keptWidth);
+      QTimer::singleShot(1, this, [this, request] {
+        if (shown_ == request && requested_ == request) figures_->ReserveWidth(0);
+      });
+    }
   } else {
     figures_->Clear();
     view_->SetHighlight(0, 0);

@@ -215,16 +215,22 @@ class MapPanel : public QWidget {
   // that is known now (else empty).
   void Request(std::function<Result(std::stop_token stop)> make, QString source,
                const QString& coming = {});
-  // Shows the result of `request` (Show), unless a newer one was asked for meanwhile; after
-  // MakeRoomFirst, in a later turn of the event loop.
+  // Shows the result of `request` (Show), unless a newer one was asked for meanwhile. New
+  // figures that ask for another width than the table does now change it, and with it the
+  // column it stands in: the whole window is laid out and painted anew. Done in the turn of
+  // the event loop that shows the figures, that makes one long turn; so the change of width
+  // has a turn of its own. Wider figures: the table takes the room first, showing what it
+  // showed, and they are shown in a later turn. Narrower ones: shown at once in the room of
+  // the ones before, which goes in a later turn.
   void Deliver(std::uint64_t request, std::shared_ptr<Result> result);
-  void Show(std::uint64_t request, std::shared_ptr<Result> result);
-  // The first figures of an empty table widen it, and with it the column it stands in: the
-  // whole window is laid out and painted anew. Done together with showing the figures, that
-  // makes one long turn of the event loop. So when the result's figures ask for more room
-  // than the empty table does, the table takes that room now, still empty, and this says true.
-  // (Later figures that widen the table are shown in one turn, as before.)
-  bool MakeRoomFirst(const Result& result);
+  // The result's map and figures in view; the figures' table keeps keptWidth (when not 0)
+  // until a later turn.
+  void Show(std::uint64_t request, std::shared_ptr<Result> result, int keptWidth = 0);
+  // The width the figures of the result will ask for; 0 for a result without figures or a
+  // table not in view.
+  int ComingWidth(const Result& result);
+  // The figures' table and the window around it laid out for that width now.
+  void MakeRoom(int width);
   // Puts the map of `request` in the view ahead of its figures, unless a newer one was asked
   // for meanwhile.
   void ShowMapFirst(std::uint64_t request, std::shared_ptr<const Map> map,

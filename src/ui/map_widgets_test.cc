@@ -784,6 +784,39 @@ TEST(FiguresTableTest, WidthForGivesTheWidthAndColumnsTheFiguresWillTake) {
           << "column " << column;
       EXPECT_EQ(table.SpreadTable()->columnWidth(column), races->columnWidth(column));
     }
+    // The cells and spreads taken from the copy are those worked out here.
+    const QAbstractItemModel* models[][2] = {
+        {table.Model(), reference.Model()},
+        {table.SpreadTable()->model(), reference.SpreadTable()->model()}};
+    for (const auto& [mine, theirs] : models) {
+      ASSERT_EQ(mine->rowCount(), theirs->rowCount());
+      ASSERT_EQ(mine->columnCount(), theirs->columnCount());
+      for (const int role : {int{Qt::DisplayRole}, int{Qt::AccessibleTextRole},
+                             int{Qt::ToolTipRole}, int{Qt::FontRole}, int{Qt::UserRole},
+                             kCopyTextRole, kFullTitleRole}) {
+        for (int column = 0; column < mine->columnCount(); ++column) {
+          EXPECT_EQ(mine->headerData(column, Qt::Horizontal, role),
+                    theirs->headerData(column, Qt::Horizontal, role))
+              << "title " << column << ", role " << role;
+          for (int row = 0; row < mine->rowCount(); ++row) {
+            EXPECT_EQ(mine->index(row, column).data(role), theirs->index(row, column).data(role))
+                << "row " << row << ", column " << column << ", role " << role;
+          }
+        }
+      }
+    }
+  }
+
+  // A map measured and not shown is let go with the next figures shown.
+  {
+    FiguresTable table;
+    auto measured = std::make_shared<const Map>(*wide);
+    const std::weak_ptr<const Map> kept = measured;
+    table.WidthFor(measured, ComputeFigures(*measured, 25));
+    measured.reset();
+    EXPECT_FALSE(kept.expired());
+    table.SetFigures(small, ComputeFigures(*small, 25));
+    EXPECT_TRUE(kept.expired());
   }
 
   // A width reserved holds until the next figures.

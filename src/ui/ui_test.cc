@@ -899,29 +899,52 @@ struct WideFiguresWindow {
   }
 };
 
-// The first figures of a window need more room than its empty tables took: the table takes
-// that room while still empty, and the figures come in a later turn of the event loop, so
-// that the whole window is not laid out and painted anew in the turn that shows them. The
-// table's width changes only while room is being made.
-TEST(WindowTest, TheFirstFiguresHaveTheirRoomBeforeTheyAreShown) {
+// New figures of another width change the figures table's width, and with it the window's
+// layout, in a turn of the event loop of their own, not in the turn that shows them (that
+// would lay out and paint the whole window anew with the figures): wider ones (the window's
+// first, or a larger map's) come after the table has taken their room, narrower ones (a
+// smaller map's) stand in the room of the ones before until a later turn.
+TEST(WindowTest, FiguresOfAnotherWidthChangeTheTablesWidthInATurnOfTheirOwn) {
   WideFiguresWindow window;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.form));
   WaitForTheLayout(window.figures);
-  const int empty = window.figures.width();
   std::vector<std::pair<int, bool>> widths;  // each new width, and whether room was being made
   WidthWatch watch(&window.figures, [&](int width) {
     widths.emplace_back(width, window.figures.ReservedWidth() > 0);
   });
-  window.form.Button2Click();
-  ASSERT_TRUE(RunEnds(window.form));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.panel.Busy(); }, 20000));
-  WaitForTheLayout(window.form);
+  std::vector<int> reservedWhenShown;
+  QObject::connect(&window.panel, &MapPanel::RequestDone,
+                   [&] { reservedWhenShown.push_back(window.figures.ReservedWidth()); });
+  const struct {
+    const char* what;
+    int trash;
+    bool wider;
+  } cases[] = {{"the window's first figures", 300, true},
+               {"a smaller map's", 10, false},
+               {"a larger map's", 300, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    widths.clear();
+    reservedWhenShown.clear();
+    const int before = window.figures.width();
+    const int asked = window.figures.sizeHint().width();
+    window.form.Form().SpinEdit(7)->setValue(c.trash);
+    window.form.Button2Click();
+    ASSERT_TRUE(RunEnds(window.form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.panel.Busy(); }, 20000));
+    WaitForTheLayout(window.form);
 
-  ASSERT_TRUE(window.figures.HasFigures());
-  EXPECT_GT(window.figures.width(), empty);
-  ASSERT_FALSE(widths.empty());
-  for (const auto& [width, makingRoom] : widths) EXPECT_TRUE(makingRoom) << "to " << width;
-  EXPECT_EQ(window.figures.ReservedWidth(), 0);
+    ASSERT_TRUE(window.figures.HasFigures());
+    EXPECT_EQ(window.figures.ReservedWidth(), 0);
+    ASSERT_FALSE(widths.empty());
+    if (c.wider) {
+      EXPECT_GT(window.figures.width(), before);
+      for (const auto& [width, makingRoom] : widths) EXPECT_TRUE(makingRoom) << "to " << width;
+    } else {
+      EXPECT_LT(window.figures.width(), before);
+      EXPECT_EQ(reservedWhenShown, std::vector<int>{asked});
+    }
+  }
 }
 
 // A report asked for while the table takes the room for a run's figures is what the panel
