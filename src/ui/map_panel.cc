@@ -504,6 +504,14 @@ void MapPanel::Deliver(std::uint64_t request, std::shared_ptr<Result> result) {
 
 int MapPanel::ComingWidth(const Result& result) {
   if (!result.error.text.isEmpty() || !result.map || !figures_->isVisible()) return 0;
+  // A map like the one in view (a run again at the same values, another radius) has figures
+  // of about the same widths: they are not measured, which would cost every such press.
+  const Map& next = *result.map;
+  if (figures_->HasFigures() && map_ && next.planets.size() == map_->planets.size() &&
+      next.size == map_->size && next.clusterSize == map_->clusterSize &&
+      next.unspaced.has_value() == map_->unspaced.has_value()) {
+    return 0;
+  }
   return figures_->WidthFor(result.map, result.figures);
 }
 

@@ -226,8 +226,9 @@ class MapPanel : public QWidget {
   // The result's map and figures in view; the figures' table keeps keptWidth (when not 0)
   // until a later turn.
   void Show(std::uint64_t request, std::shared_ptr<Result> result, int keptWidth = 0);
-  // The width the figures of the result will ask for; 0 for a result without figures or a
-  // table not in view.
+  // The width the figures of the result will ask for; 0 for a result without figures, a
+  // table not in view, or a map like the one in view (the same number of planets, map size,
+  // cluster size and kind), whose figures are taken to ask for about the same width.
   int ComingWidth(const Result& result);
   // The figures' table and the window around it laid out for that width now.
   void MakeRoom(int width);
