@@ -581,8 +581,7 @@ void FiguresTable::SetFigures(std::shared_ptr<const Map> map, MapFigures figures
   figures_.balanceScore = BalanceScore(figures_, figures_.scoreBy);
   // The copy has these figures laid out already when WidthFor was asked of this map with the
   // choices as they are.
-  const bool measured =
-      measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow();
+  const bool measured = MeasuredInView();
   if (!measured) measured_.reset();
   {
     const ColumnsBlocker columns(*this);
@@ -695,10 +694,7 @@ void FiguresTable::ShowAllColumns(bool all) {
 }
 
 void FiguresTable::FitColumns() {
-  const std::vector<int> widths =
-      measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow()
-          ? measured_->widths
-          : ColumnWidths();
+  const std::vector<int> widths = MeasuredInView() ? measured_->widths : ColumnWidths();
   {
     const ColumnsBlocker columns(*this);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
@@ -731,6 +727,10 @@ std::vector<int> FiguresTable::ColumnWidths() const {
     widths[c] = width;
   }
   return widths;
+}
+
+bool FiguresTable::MeasuredInView() const {
+  return measured_ && measured_->map.lock() == map_ && measured_->choices == ChoicesNow();
 }
 
 FiguresTable::Choices FiguresTable::ChoicesNow() const {

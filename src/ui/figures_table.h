@@ -234,6 +234,8 @@ class FiguresTable : public QWidget {
     std::vector<int> widths;
   };
   std::optional<Measured> measured_;
+  // Whether measured_ is for the map in view with the choices as they stand.
+  bool MeasuredInView() const;
   // WidthFor's hidden copy, made with the panel (the copy has none).
   struct CopyTag {};
   explicit FiguresTable(CopyTag);
